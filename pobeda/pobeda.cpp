@@ -1,0 +1,18 @@
+// pobeda: the square root of the sum of two minima, rounded, in ten characters.
+#include "pobeda_steps.h"
+
+using P = pobeda::Pobeda16;
+
+int main() {
+    taskio::frameStart();
+    P::openInputFile();
+    P::bindOutputFile();
+    P::readNumbers();
+    P::addMinima();
+    P::takeRoot();
+    P::closeInputFile();
+    P::createOutputFile();
+    P::writeAnswer(10);
+    P::closeOutputFile();
+    taskio::frameExit();
+}

@@ -1,0 +1,76 @@
+#include "file_buffer.h"
+
+#include <cstring>
+
+namespace taskio::detail {
+
+namespace {
+constexpr std::uint16_t fileNotOpen = 103;
+constexpr std::uint16_t notOpenForInput = 104;
+constexpr std::uint16_t notOpenForOutput = 105;
+constexpr std::uint16_t diskWriteError = 101;
+}  // namespace
+
+bool readable(TaskFile& file) {
+    if (file.state == FileState::openForReading) return true;
+    pendingIoError = file.state == FileState::closed ? fileNotOpen : notOpenForInput;
+    return false;
+}
+
+bool writable(TaskFile& file) {
+    if (file.state == FileState::openForWriting) return true;
+    pendingIoError = file.state == FileState::closed ? fileNotOpen : notOpenForOutput;
+    return false;
+}
+
+bool fetchBlock(TaskFile& file) {
+    file.readPos = file.readEnd = 0;
+    if (file.atEnd || pendingIoError != 0) return false;
+    std::uint32_t got = 0;
+    std::uint16_t code = platform::readBlock(file.handle, file.buffer, TaskFile::bufferSize, got);
+    if (code != 0) {
+        pendingIoError = code;
+        return false;
+    }
+    if (got == 0) {
+        file.atEnd = true;
+        return false;
+    }
+    file.readEnd = static_cast<std::uint16_t>(got);
+    return true;
+}
+
+void passOn(TaskFile& file) {
+    std::uint16_t pending = file.writePos;
+    file.writePos = 0;
+    if (!platform::writeBlock(file.handle, file.buffer, pending)) pendingIoError = diskWriteError;
+}
+
+void putBytes(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
+    while (count > static_cast<std::uint32_t>(file.writeEnd - file.writePos)) {
+        std::uint16_t room = file.writeEnd - file.writePos;
+        std::memcpy(file.buffer + file.writePos, bytes, room);
+        file.writePos = file.writeEnd;
+        bytes += room;
+        count -= room;
+        passOn(file);
+        if (pendingIoError != 0) return;
+    }
+    std::memcpy(file.buffer + file.writePos, bytes, count);
+    file.writePos = static_cast<std::uint16_t>(file.writePos + count);
+}
+
+void putRepeated(TaskFile& file, std::uint8_t byte, std::uint32_t count) {
+    while (count > static_cast<std::uint32_t>(file.writeEnd - file.writePos)) {
+        std::uint16_t room = file.writeEnd - file.writePos;
+        std::memset(file.buffer + file.writePos, byte, room);
+        file.writePos = file.writeEnd;
+        count -= room;
+        passOn(file);
+        if (pendingIoError != 0) return;
+    }
+    std::memset(file.buffer + file.writePos, byte, count);
+    file.writePos = static_cast<std::uint16_t>(file.writePos + count);
+}
+
+}  // namespace taskio::detail

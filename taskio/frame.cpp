@@ -1,0 +1,56 @@
+#include "frame.h"
+
+#include "fpu.h"
+#include "report.h"
+
+namespace taskio {
+
+std::uint16_t pendingIoError = 0;
+
+namespace {
+
+FailureFrame mainFrame;
+int exitStatus = 0;
+
+struct RecordedError {
+    bool recorded = false;
+    std::uint16_t code = 0;
+    const void* failureAddress = nullptr;
+    FailureFrame frame;
+} runtimeError;
+
+// A processor exception of the program, already mapped to its run-time error.
+void onProcessorException(std::uint16_t code, const void* address, bool resetFpu) {
+    if (resetFpu) detail::loadTrappingSetting();
+    abortRun(code, address, mainFrame);
+}
+
+}  // namespace
+
+void startFrame(FailureFrame frame) {
+    detail::loadTrappingSetting();
+    mainFrame = frame;
+    platform::installExceptionHook(onProcessorException);
+    pendingIoError = 0;
+}
+
+[[gnu::noinline]] void checkIo() {
+    if (pendingIoError == 0) return;
+    std::uint16_t code = pendingIoError;
+    pendingIoError = 0;
+    abortRun(code, __builtin_extract_return_addr(__builtin_return_address(0)), mainFrame);
+}
+
+void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame) {
+    runtimeError = RecordedError{true, code, failureAddress, frame};
+    exitStatus = code;
+    frameExit();
+}
+
+void frameExit() {
+    if (runtimeError.recorded)
+        detail::writeReport(runtimeError.code, runtimeError.failureAddress, runtimeError.frame);
+    platform::exitProcess(exitStatus);
+}
+
+}  // namespace taskio

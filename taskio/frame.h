@@ -1,0 +1,80 @@
+// The program frame and task files: start-up and exit, TaskFile binding,
+// opening and closing, the check after every file operation, and the
+// run-time error report.
+//
+// A failing file operation never returns an error to its caller: it leaves
+// its code in pendingIoError, and the checkIo that follows it turns the code
+// into a run-time error, which writes the four-line report to standard output
+// and ends the process with the code as exit status.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "short_text.h"
+
+namespace taskio {
+
+enum class FileState : std::uint8_t { closed, openForReading, openForWriting };
+
+// A text file bound to a fixed name relative to the working directory.
+// Reading: buffer[readPos, readEnd) holds the fetched bytes not yet taken.
+// Writing: buffer[0, writePos) holds the bytes not yet passed on, and
+// writeEnd is the buffer size; both ends are 0 unless the file is open in that
+// direction, so the fast paths fail over to the checked slow paths.
+struct TaskFile {
+    static constexpr std::uint16_t bufferSize = 256;
+
+    ShortText name;
+    FileState state = FileState::closed;
+    bool bound = false;
+    bool device = false;      // open for writing on a character device
+    bool atEnd = false;       // the input has no more bytes
+    platform::Handle handle = 0;
+    std::uint8_t lineEnd[2] = {};
+    std::uint16_t readPos = 0, readEnd = 0;
+    std::uint16_t writePos = 0, writeEnd = 0;
+    std::uint8_t buffer[bufferSize] = {};
+};
+
+// The code a failing TaskFile operation leaves for checkIo; 0 for none.
+extern std::uint16_t pendingIoError;
+
+// The frame of the routine a failure is reported in: its return address is
+// the report's third line.
+struct FailureFrame {
+    const void* returnAddress = nullptr;
+};
+
+// Start-up proper; frameStart passes the main routine's frame.
+void startFrame(FailureFrame mainFrame);
+
+// The first call of every main routine: the trapping floating-point setting,
+// the exception handler, pendingIoError cleared. Inlined so that it sees the
+// main routine's own return address into the C start-up.
+[[gnu::always_inline]] inline void frameStart() {
+    startFrame(FailureFrame{__builtin_extract_return_addr(__builtin_return_address(0))});
+}
+
+// The file becomes closed with that name; touches no file and cannot fail.
+void bindFile(TaskFile& file, const ShortText& name);
+// Opens an existing file for reading at its first byte.
+void openInput(TaskFile& file);
+// Creates the file, or empties an existing one, and opens it for writing.
+void openOutput(TaskFile& file);
+// Passes pending output on, closes the handle; the file becomes closed.
+void closeFile(TaskFile& file);
+
+// If pendingIoError is set: clears it and ends the run with it as run-time
+// error, reported at the return point of this call.
+void checkIo();
+
+// Records the error, sets the exit status to the code and ends the run with
+// the report.
+[[noreturn]] void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame);
+
+// The end step: the report if an error was recorded, then the exit status.
+// Task files are neither passed on nor closed.
+[[noreturn]] void frameExit();
+
+}  // namespace taskio

@@ -1,0 +1,43 @@
+// The narrow interface between the task-file layer and the operating system.
+// Every function that can fail returns 0 or the run-time error code its
+// failure stands for; the operating system's own error numbers never leave
+// the platform layer.
+#pragma once
+
+#include <cstdint>
+
+namespace taskio::platform {
+
+using Handle = std::intptr_t;
+
+// Opens an existing file for reading, held exclusively. A directory is refused.
+std::uint16_t openForReading(const char* path, Handle& handle);
+
+// Creates a file, or empties an existing one, for writing, held exclusively;
+// a file held elsewhere is left as it was. isDevice tells a character device.
+std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice);
+
+// Reads at most size bytes; got is 0 at the end of the file.
+std::uint16_t readBlock(Handle handle, std::uint8_t* into, std::uint32_t size, std::uint32_t& got);
+
+// Writes size bytes; false when the write fails or is short.
+bool writeBlock(Handle handle, const std::uint8_t* from, std::uint32_t size);
+
+void closeHandle(Handle handle);
+
+Handle standardOutput();
+bool isCharacterDevice(Handle handle);
+
+// The address the executable is loaded at: report addresses are offsets from it.
+const void* imageBase();
+
+// Receives a processor exception of the program already turned into a
+// run-time error code, the faulting instruction's address and whether the
+// floating-point unit is to be reset first. It never returns.
+using ExceptionHook = void (*)(std::uint16_t code, const void* address, bool resetFpu);
+void installExceptionHook(ExceptionHook hook);
+
+// Ends the process with the status; the exception hook goes with it.
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace taskio::platform

@@ -1,0 +1,83 @@
+#include "numbers.h"
+
+namespace taskio {
+
+namespace {
+
+// The digit value of a byte, or 16 for a byte that is no digit of any base.
+int digitValue(std::uint8_t byte) {
+    if (byte >= '0' && byte <= '9') return byte - '0';
+    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+    return 16;
+}
+
+}  // namespace
+
+std::int32_t textToInteger(int width, const ShortText& text, std::int32_t& errorPosition) {
+    const int length = text.length;
+    auto at = [&](int position) { return text.bytes[position - 1]; };
+    if (length == 0) {
+        errorPosition = 1;
+        return 0;
+    }
+    int p = 1;
+    while (p <= length && (at(p) == ' ' || at(p) == '\t')) ++p;
+
+    bool negative = false;
+    if (p <= length && (at(p) == '-' || at(p) == '+')) negative = at(p++) == '-';
+
+    unsigned base = 10;
+    if (p <= length) {
+        switch (at(p)) {
+            case '$': base = 16; p += 1; break;
+            case '%': base = 2; p += 1; break;
+            case '&': base = 8; p += 1; break;
+            case 'x':
+            case 'X': base = 16; p += 1; break;
+            case '0':
+                if (p < length && (at(p + 1) == 'x' || at(p + 1) == 'X')) {
+                    base = 16;
+                    p += 2;
+                }
+                break;
+            default: break;
+        }
+    }
+    // Leading zeros, but never the text's last byte.
+    while (p < length && at(p) == '0') ++p;
+    if (p > length) {
+        errorPosition = p;
+        return 0;
+    }
+
+    const std::uint64_t limit = base != 10 ? 4294967295u : negative ? 2147483648u : 2147483647u;
+    std::uint64_t v = 0;
+    for (int firstDigit = p; p <= length; ++p) {
+        if (at(p) == 0) {
+            // A NUL ends the number; where the first digit belongs it stands
+            // for a zero only when a "0" precedes it.
+            if (p == firstDigit) {
+                errorPosition = p > 1 && at(p - 1) == '0' ? 0 : p;
+                return 0;
+            }
+            break;
+        }
+        const unsigned digit = static_cast<unsigned>(digitValue(at(p)));
+        if (digit >= base || v * base + digit > limit) {
+            errorPosition = p;
+            return 0;
+        }
+        v = v * base + digit;
+    }
+
+    errorPosition = 0;
+    std::uint32_t result = negative ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    if (base != 10 && !negative) {
+        if (width == 1) return static_cast<std::int8_t>(result);
+        if (width == 2) return static_cast<std::int16_t>(result);
+    }
+    return static_cast<std::int32_t>(result);
+}
+
+}  // namespace taskio

@@ -1,0 +1,49 @@
+#include "file_buffer.h"
+#include "number_text.h"
+#include "numbers.h"
+
+namespace taskio {
+
+namespace {
+
+// Blanks up to the width, then the text; a text wider than its width is whole.
+void putAligned(TaskFile& file, std::uint32_t padding, const std::uint8_t* bytes, std::uint32_t length) {
+    detail::putRepeated(file, ' ', padding);
+    if (pendingIoError == 0) detail::putBytes(file, bytes, length);
+    detail::endWrite(file);
+}
+
+}  // namespace
+
+void writeInteger(std::int32_t width, TaskFile& file, std::int32_t value) {
+    if (!detail::writable(file)) return;
+    std::uint8_t text[11];
+    int start = sizeof text;
+    auto magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        text[--start] = static_cast<std::uint8_t>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) text[--start] = '-';
+    const auto length = static_cast<std::int32_t>(sizeof text - start);
+    putAligned(file, width > length ? static_cast<std::uint32_t>(width - length) : 0, text + start,
+               static_cast<std::uint32_t>(length));
+}
+
+void writeReal(std::int32_t width, std::int32_t decimals, TaskFile& file, double value) {
+    if (!detail::writable(file)) return;
+    NumberText text = numberText(value, width, decimals);
+    putAligned(file, text.padding, text.bytes, text.length);
+}
+
+void writeReal(TaskFile& file, double value) { writeReal(defaultRealWidth, -1, file, value); }
+
+void realToText(double value, ShortText& destination) {
+    NumberText text = numberText(value, defaultRealWidth, -1);
+    destination.length = static_cast<std::uint8_t>(text.padding + text.length);
+    std::uint8_t* to = destination.bytes;
+    for (std::uint32_t i = 0; i < text.padding; ++i) *to++ = ' ';
+    for (std::uint8_t i = 0; i < text.length; ++i) *to++ = text.bytes[i];
+}
+
+}  // namespace taskio
