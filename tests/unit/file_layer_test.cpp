@@ -1,0 +1,295 @@
+// The task-file layer against the operating system: opening, the buffer rule
+// and failures, with system calls swapped in the platform's table.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lines.h"
+#include "numbers.h"
+#include "platform/posix/system_calls.h"
+#include "scratch_dir.h"
+
+using taskio::ShortText;
+using taskio::TaskFile;
+using taskio::platform::posix::systemCalls;
+using testing_support::ScratchDir;
+
+namespace {
+
+// Restores the real system calls when a test has swapped some.
+struct SwappedCalls {
+    taskio::platform::posix::SystemCalls saved = systemCalls;
+    ~SwappedCalls() { systemCalls = saved; }
+};
+
+// What the swapped read and write saw, and which call is to fail.
+struct Trace {
+    std::vector<std::size_t> readSizes;
+    std::vector<std::size_t> writeSizes;
+    int failCall = 0;  // 1-based; 0 for none
+    int failErrno = 0;
+    bool shortWrite = false;
+} trace;
+
+ssize_t tracedRead(int fd, void* into, size_t size) {
+    trace.readSizes.push_back(size);
+    if (static_cast<int>(trace.readSizes.size()) == trace.failCall) {
+        errno = trace.failErrno;
+        return -1;
+    }
+    return ::read(fd, into, size);
+}
+
+ssize_t tracedWrite(int fd, const void* from, size_t size) {
+    trace.writeSizes.push_back(size);
+    if (static_cast<int>(trace.writeSizes.size()) == trace.failCall) {
+        if (trace.shortWrite) return ::write(fd, from, size / 2);
+        errno = trace.failErrno;
+        return -1;
+    }
+    return ::write(fd, from, size);
+}
+
+class FileLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        trace = Trace{};
+        systemCalls.read = tracedRead;
+        systemCalls.write = tracedWrite;
+        taskio::pendingIoError = 0;
+    }
+    void TearDown() override { taskio::pendingIoError = 0; }
+
+    SwappedCalls swapped;
+    ScratchDir dir;
+};
+
+ShortText textOf(const std::string& s) {
+    ShortText t;
+    t.length = static_cast<std::uint8_t>(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) t.bytes[i] = static_cast<std::uint8_t>(s[i]);
+    return t;
+}
+
+TEST(ErrnoMapping, GivesTheRunTimeErrorCodes) {
+    const struct {
+        int error;
+        unsigned short code;
+    } rows[] = {
+        {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},   {EPERM, 5},    {EEXIST, 5},
+        {ETXTBSY, 5}, {EISDIR, 5}, {EWOULDBLOCK, 5}, {EBADF, 6}, {ENOSPC, 101}, {EDQUOT, 101}, {EROFS, 150},
+        {EIO, 161},  {ENXIO, 152}, {ENODEV, 152}, {ENAMETOOLONG, ENAMETOOLONG}, {ELOOP, ELOOP},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(taskio::platform::posix::codeFromErrno(row.error), row.code) << "errno " << row.error;
+}
+
+TEST_F(FileLayer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
+    dir.write("plain", "x");
+    mkdir("folder", 0755);
+    const struct {
+        const char* name;
+        bool output;
+        std::uint16_t code;
+    } rows[] = {
+        {"missing", false, 2},       {"nowhere/file", false, 2}, {"nowhere/file", true, 2},
+        {"plain/file", false, 3},    {"folder", false, 5},       {"folder", true, 5},
+    };
+    for (const auto& row : rows) {
+        TaskFile file;
+        taskio::bindFile(file, textOf(row.name));
+        row.output ? taskio::openOutput(file) : taskio::openInput(file);
+        EXPECT_EQ(taskio::pendingIoError, row.code) << row.name << (row.output ? " for output" : " for input");
+        EXPECT_EQ(file.state, taskio::FileState::closed);
+        taskio::pendingIoError = 0;
+    }
+}
+
+TEST_F(FileLayer, StateErrorsOfOpenAndClose) {
+    TaskFile neverBound;
+    taskio::openInput(neverBound);
+    EXPECT_EQ(taskio::pendingIoError, 102);
+    taskio::pendingIoError = 0;
+    taskio::openOutput(neverBound);
+    EXPECT_EQ(taskio::pendingIoError, 102);
+    taskio::pendingIoError = 0;
+
+    TaskFile file;
+    taskio::bindFile(file, "out.txt");
+    taskio::closeFile(file);
+    EXPECT_EQ(taskio::pendingIoError, 103);
+    taskio::pendingIoError = 0;
+    taskio::openOutput(file);
+    taskio::closeFile(file);
+    EXPECT_EQ(taskio::pendingIoError, 0);
+    taskio::closeFile(file);
+    EXPECT_EQ(taskio::pendingIoError, 103);
+}
+
+TEST_F(FileLayer, AFileHeldElsewhereIsRefusedAndLeftAsItWas) {
+    dir.write("held.txt", "precious");
+    int holder = ::open("held.txt", O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    for (bool output : {false, true}) {
+        TaskFile file;
+        taskio::bindFile(file, "held.txt");
+        output ? taskio::openOutput(file) : taskio::openInput(file);
+        EXPECT_EQ(taskio::pendingIoError, 5);
+        taskio::pendingIoError = 0;
+    }
+    ::close(holder);
+    EXPECT_EQ(dir.read("held.txt"), "precious");
+}
+
+TEST_F(FileLayer, OpeningAnOpenFileClosesItFirst) {
+    dir.write("in.txt", "11 22");
+    TaskFile file;
+    taskio::bindFile(file, "in.txt");
+    taskio::openInput(file);
+    EXPECT_EQ(taskio::readInteger(file), 11);
+    taskio::openInput(file);  // a second open: it is closed, so the lock is free again
+    EXPECT_EQ(taskio::pendingIoError, 0);
+    EXPECT_EQ(taskio::readInteger(file), 11);
+
+    TaskFile out;
+    taskio::bindFile(out, "out.txt");
+    taskio::openOutput(out);
+    taskio::writeText(0, out, textOf("first"));
+    taskio::openOutput(out);  // the pending bytes are passed on, then the file is emptied
+    taskio::writeText(0, out, textOf("second"));
+    taskio::closeFile(out);
+    EXPECT_EQ(taskio::pendingIoError, 0);
+    EXPECT_EQ(trace.writeSizes, (std::vector<std::size_t>{5, 6}));
+    EXPECT_EQ(dir.read("out.txt"), "second");
+}
+
+TEST_F(FileLayer, InputIsFetchedInBlocksOf256) {
+    std::string bytes(700, ' ');
+    bytes += "42";
+    dir.write("in.txt", bytes);
+    TaskFile file;
+    taskio::bindFile(file, "in.txt");
+    taskio::openInput(file);
+    EXPECT_EQ(taskio::readInteger(file), 42);
+    EXPECT_EQ(taskio::readInteger(file), 0);
+    EXPECT_EQ(taskio::readInteger(file), 0);
+    EXPECT_EQ(taskio::pendingIoError, 0);
+    // Three full blocks, the one that finds the end, and nothing after it.
+    EXPECT_EQ(trace.readSizes, (std::vector<std::size_t>{256, 256, 256, 256}));
+}
+
+TEST_F(FileLayer, OutputReachesADiskFileInWholeBlocksAndTheTailAtClose) {
+    struct Row {
+        std::vector<int> operationSizes;
+        std::vector<std::size_t> whileWriting;
+        std::vector<std::size_t> atClose;
+    } rows[] = {
+        {{1000}, {256, 256, 256}, {232}},
+        {{256}, {}, {256}},          // an exactly full buffer waits
+        {{256, 1}, {256}, {1}},      // until the next byte arrives
+        {{200, 100, 300}, {256, 256}, {88}},
+        {{0}, {}, {1}},
+    };
+    for (const auto& row : rows) {
+        trace.writeSizes.clear();
+        TaskFile file;
+        taskio::bindFile(file, "out.txt");
+        taskio::openOutput(file);
+        std::string expected;
+        for (int size : row.operationSizes) {
+            taskio::writeInteger(size, file, 7);
+            expected += std::string(size > 1 ? size - 1 : 0, ' ') + "7";
+        }
+        EXPECT_EQ(trace.writeSizes, row.whileWriting);
+        trace.writeSizes.clear();
+        taskio::closeFile(file);
+        EXPECT_EQ(trace.writeSizes, row.atClose);
+        EXPECT_EQ(taskio::pendingIoError, 0);
+        EXPECT_EQ(dir.read("out.txt"), expected);
+    }
+}
+
+TEST_F(FileLayer, ACharacterDeviceGetsItsBytesAtTheEndOfEveryWriteOperation) {
+    ASSERT_EQ(::symlink("/dev/null", "out.txt"), 0);
+    TaskFile file;
+    taskio::bindFile(file, "out.txt");
+    taskio::openOutput(file);
+    EXPECT_TRUE(file.device);
+    taskio::writeText(0, file, textOf("abc"));
+    taskio::writeLineEnd(file);
+    taskio::writeInteger(300, file, 1);
+    taskio::writeText(0, file, textOf(""));
+    taskio::writeReal(file, 2.0);
+    taskio::closeFile(file);
+    EXPECT_EQ(taskio::pendingIoError, 0);
+    EXPECT_EQ(trace.writeSizes, (std::vector<std::size_t>{3, 2, 256, 44, 22}));
+}
+
+TEST_F(FileLayer, FailedOrShortWritesLeave101) {
+    for (bool shortWrite : {false, true}) {
+        trace.writeSizes.clear();
+        trace.failCall = 1;
+        trace.failErrno = EIO;  // whatever the error, a failed write is a disk write error
+        trace.shortWrite = shortWrite;
+        TaskFile file;
+        taskio::bindFile(file, "out.txt");
+        taskio::openOutput(file);
+        taskio::writeText(0, file, textOf("ten bytes!"));
+        EXPECT_EQ(taskio::pendingIoError, 0);
+        taskio::closeFile(file);
+        EXPECT_EQ(taskio::pendingIoError, 101) << (shortWrite ? "short write" : "failed write");
+        EXPECT_EQ(file.state, taskio::FileState::closed);
+        taskio::pendingIoError = 0;
+    }
+    // A block passed on while writing fails the write operation itself.
+    trace = Trace{};
+    trace.failCall = 1;
+    trace.failErrno = ENOSPC;
+    TaskFile file;
+    taskio::bindFile(file, "out.txt");
+    taskio::openOutput(file);
+    taskio::writeInteger(600, file, 1);
+    EXPECT_EQ(taskio::pendingIoError, 101);
+    EXPECT_EQ(trace.writeSizes, (std::vector<std::size_t>{256})) << "nothing more is passed on after a failure";
+}
+
+TEST_F(FileLayer, AFailedReadLeavesTheMappedCode) {
+    dir.write("in.txt", std::string(300, '1') + "\n");
+    dir.write("number.txt", std::string(252, ' ') + "123456");
+    const struct {
+        int error;
+        std::uint16_t code;
+    } rows[] = {{EIO, 161}, {EBADF, 6}};
+    for (const auto& row : rows) {
+        trace.readSizes.clear();
+        trace.failCall = 2;
+        trace.failErrno = row.error;
+        TaskFile file;
+        taskio::bindFile(file, "in.txt");
+        taskio::openInput(file);
+        ShortText line;
+        taskio::readLine(file, line);  // the first block is enough for 255 bytes
+        EXPECT_EQ(taskio::pendingIoError, 0);
+        taskio::skipLine(file);  // the rest needs the second block
+        EXPECT_EQ(taskio::pendingIoError, row.code);
+        taskio::pendingIoError = 0;
+
+        taskio::closeFile(file);
+        trace.readSizes.clear();
+        taskio::bindFile(file, "number.txt");
+        taskio::openInput(file);
+        taskio::readInteger(file);  // the token spans both blocks
+        EXPECT_EQ(taskio::pendingIoError, row.code) << "a failed read inside a token is not an invalid number";
+        taskio::pendingIoError = 0;
+        taskio::closeFile(file);
+    }
+}
+
+}  // namespace
