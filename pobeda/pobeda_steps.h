@@ -27,6 +27,8 @@ struct Pobeda {
     static inline Integer sum;
     static inline double root;
     static inline double answer;
+    static inline ShortText rootText;
+    static inline std::int16_t rootInteger;
 
     // Step 2: bind and open the input.
     POBEDA_STEP openInputFile() {
@@ -60,6 +62,15 @@ struct Pobeda {
         answer = root;
     }
 
+    // The text round trip: the default number text of the answer, read back
+    // as an integer. It stops at the decimal point, so the value is 0; the
+    // failed conversion does not stop the program.
+    POBEDA_STEP convertAnswerToInteger() {
+        realToText(answer, rootText);
+        std::int32_t errorPosition;
+        rootInteger = static_cast<std::int16_t>(textToInteger(2, rootText, errorPosition));
+    }
+
     // Step 10.
     POBEDA_STEP closeInputFile() {
         closeFile(inFile);
@@ -84,6 +95,12 @@ struct Pobeda {
         checkIo();
     }
 
+    // In place of step 12: the integer of the round trip.
+    POBEDA_STEP writeRootInteger() {
+        writeInteger(0, outFile, rootInteger);
+        checkIo();
+    }
+
     // Step 13: the buffered bytes reach the file here.
     POBEDA_STEP closeOutputFile() {
         closeFile(outFile);
@@ -95,5 +112,7 @@ struct Pobeda {
 
 // The state of every program that keeps 16-bit numbers.
 using Pobeda16 = Pobeda<std::int16_t>;
+// The state of the program that computes in 32 bits.
+using Pobeda32 = Pobeda<std::int32_t>;
 
 }  // namespace pobeda

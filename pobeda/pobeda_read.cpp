@@ -1,0 +1,12 @@
+// pobeda-read: stops once the four numbers are read; no root is taken.
+#include "pobeda_steps.h"
+
+using P = pobeda::Pobeda16;
+
+int main() {
+    taskio::frameStart();
+    P::openInputFile();
+    P::bindOutputFile();
+    P::readNumbers();
+    taskio::frameExit();
+}

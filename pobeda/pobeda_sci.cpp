@@ -1,0 +1,18 @@
+// pobeda-sci: the root in the default number form, 22 bytes.
+#include "pobeda_steps.h"
+
+using P = pobeda::Pobeda16;
+
+int main() {
+    taskio::frameStart();
+    P::openInputFile();
+    P::bindOutputFile();
+    P::readNumbers();
+    P::addMinima();
+    P::takeRoot();
+    P::closeInputFile();
+    P::createOutputFile();
+    P::writeAnswerInDefaultForm();
+    P::closeOutputFile();
+    taskio::frameExit();
+}
