@@ -1,0 +1,436 @@
+#include "harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace blackbox {
+
+namespace {
+
+constexpr uid_t unprivilegedUser = 65534;
+constexpr gid_t unprivilegedGroup = 65534;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void writeWhole(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) fail("create " + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) fail("write " + path);
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+std::optional<std::string> readWhole(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char block[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// A file's contents even when its mode forbids reading to a non-root owner.
+std::string readEntry(const std::string& path, mode_t mode) {
+    if (auto bytes = readWhole(path)) return *bytes;
+    if (errno == EACCES && ::chmod(path.c_str(), mode | S_IRUSR) == 0) {
+        auto bytes = readWhole(path);
+        ::chmod(path.c_str(), mode);
+        if (bytes) return *bytes;
+    }
+    return "<unreadable: " + std::string(std::strerror(errno)) + ">";
+}
+
+struct Observed {
+    Entry entry;
+    timespec mtime{};
+};
+
+void observe(const std::string& root, const std::string& prefix, std::map<std::string, Observed>& into) {
+    DIR* dir = ::opendir((root + (prefix.empty() ? "" : "/" + prefix)).c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    while (dirent* item = ::readdir(dir)) {
+        std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(prefix.empty() ? name : prefix + "/" + name);
+    }
+    ::closedir(dir);
+    for (const auto& name : names) {
+        std::string path = root + "/" + name;
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0) continue;
+        Observed seen;
+        seen.mtime = status.st_mtim;
+        seen.entry.mode = status.st_mode & 07777;
+        if (S_ISDIR(status.st_mode)) {
+            seen.entry.kind = Entry::Kind::directory;
+            into[name] = seen;
+            observe(root, name, into);
+            continue;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            seen.entry.kind = Entry::Kind::symlink;
+            char target[4096];
+            ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            seen.entry.bytes.assign(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISREG(status.st_mode)) {
+            seen.entry.kind = Entry::Kind::file;
+            seen.entry.bytes = readEntry(path, status.st_mode & 07777);
+        } else {
+            seen.entry.kind = Entry::Kind::file;
+            seen.entry.bytes = "<not a regular file>";
+        }
+        into[name] = seen;
+    }
+}
+
+const char* kindName(Entry::Kind kind) {
+    switch (kind) {
+        case Entry::Kind::file: return "file";
+        case Entry::Kind::directory: return "directory";
+        case Entry::Kind::symlink: return "symlink";
+        case Entry::Kind::absent: return "absent";
+    }
+    return "?";
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+void stamp(const std::string& path) {
+    timespec times[2] = {stampedTime, stampedTime};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + path);
+}
+
+}  // namespace
+
+const timespec stampedTime = {981173106, 7};  // 2001-02-03, with nanoseconds
+
+Entry file(std::string bytes) { return Entry{Entry::Kind::file, std::move(bytes), std::nullopt}; }
+Entry unreadable(std::string bytes) { return Entry{Entry::Kind::file, std::move(bytes), mode_t{0}}; }
+Entry readOnly(std::string bytes) { return Entry{Entry::Kind::file, std::move(bytes), mode_t{0444}}; }
+Entry directory() { return Entry{Entry::Kind::directory, "", std::nullopt}; }
+Entry symlinkTo(std::string target) { return Entry{Entry::Kind::symlink, std::move(target), std::nullopt}; }
+Entry absent() { return Entry{Entry::Kind::absent, "", std::nullopt}; }
+
+Folder applyChanges(const Folder& before, const Folder& changes) {
+    Folder after = before;
+    for (const auto& [name, entry] : changes) {
+        if (entry.kind == Entry::Kind::absent)
+            after.erase(name);
+        else
+            after[name] = entry;
+    }
+    return after;
+}
+
+TestFolder::TestFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "blackbox-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+    base_ = pattern;
+    work_ = base_ + "/work";
+    if (::mkdir(work_.c_str(), 0755) != 0) fail("mkdir " + work_);
+}
+
+TestFolder::~TestFolder() {
+    // Entries of mode 000 or owned by another user must not stop the cleanup.
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(base_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (!it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
+    }
+    std::filesystem::remove_all(base_, ignored);
+}
+
+void TestFolder::populate(const Folder& entries) {
+    // std::map order puts a directory before the entries inside it.
+    for (const auto& [name, entry] : entries) {
+        std::string path = inWork(name);
+        switch (entry.kind) {
+            case Entry::Kind::file:
+                writeWhole(path, entry.bytes);
+                if (entry.mode && ::chmod(path.c_str(), *entry.mode) != 0) fail("chmod " + path);
+                break;
+            case Entry::Kind::directory:
+                if (::mkdir(path.c_str(), entry.mode.value_or(0755)) != 0) fail("mkdir " + path);
+                break;
+            case Entry::Kind::symlink:
+                if (::symlink(entry.bytes.c_str(), path.c_str()) != 0) fail("symlink " + path);
+                break;
+            case Entry::Kind::absent: break;
+        }
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->second.kind != Entry::Kind::absent) stamp(inWork(it->first));
+    stamp(work_);
+}
+
+void TestFolder::handToUnprivilegedUser() {
+    if (::geteuid() != 0) return;
+    if (::chmod(base_.c_str(), 0711) != 0) fail("chmod " + base_);
+    if (::chown(work_.c_str(), unprivilegedUser, unprivilegedGroup) != 0) fail("chown " + work_);
+    stamp(work_);
+}
+
+HeldFiles::HeldFiles(const TestFolder& folder, const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        std::string path = folder.inWork(name);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) fail("open to hold " + path);
+        if (::flock(fd, LOCK_EX) != 0) fail("flock " + path);
+        fds_.push_back(fd);
+    }
+}
+
+HeldFiles::~HeldFiles() {
+    for (int fd : fds_) ::close(fd);
+}
+
+void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes) {
+    const Folder expected = applyChanges(before, changes);
+    std::map<std::string, Observed> seen;
+    observe(folder.work(), "", seen);
+
+    std::set<std::string> names;
+    for (const auto& [name, entry] : expected) names.insert(name);
+    for (const auto& [name, entry] : seen) names.insert(name);
+
+    for (const auto& name : names) {
+        auto want = expected.find(name);
+        auto got = seen.find(name);
+        if (got == seen.end()) {
+            ADD_FAILURE() << "\"" << name << "\" should exist afterwards as a " << kindName(want->second.kind)
+                          << " holding \"" << shown(want->second.bytes) << "\", but is missing";
+            continue;
+        }
+        if (want == expected.end()) {
+            ADD_FAILURE() << "\"" << name << "\" must not exist afterwards, but is a " << kindName(got->second.entry.kind)
+                          << " holding \"" << shown(got->second.entry.bytes) << "\"";
+            continue;
+        }
+        const Entry& w = want->second;
+        const Entry& g = got->second.entry;
+        EXPECT_EQ(kindName(g.kind), std::string(kindName(w.kind))) << "kind of \"" << name << "\"";
+        if (w.kind == g.kind && w.kind != Entry::Kind::directory) {
+            EXPECT_EQ(shown(g.bytes), shown(w.bytes))
+                << (w.kind == Entry::Kind::symlink ? "target of \"" : "bytes of \"") << name << "\" ("
+                << g.bytes.size() << " bytes, expected " << w.bytes.size() << ")";
+        }
+        if (w.mode && w.kind != Entry::Kind::symlink) {
+            EXPECT_EQ(*g.mode, *w.mode) << "permission bits of \"" << name << "\"";
+        }
+        if (before.count(name) && !changes.count(name)) {
+            EXPECT_TRUE(sameTime(got->second.mtime, stampedTime))
+                << "\"" << name << "\" must be left as it was, but its modification time changed";
+        }
+    }
+
+    std::set<std::string> namesBefore, namesAfter;
+    for (const auto& [name, entry] : before) namesBefore.insert(name);
+    for (const auto& [name, entry] : expected) namesAfter.insert(name);
+    if (namesBefore == namesAfter) {
+        struct stat status;
+        ASSERT_EQ(::stat(folder.work().c_str(), &status), 0);
+        EXPECT_TRUE(sameTime(status.st_mtim, stampedTime))
+            << "the folder's modification time changed: an entry was created or removed during the run";
+    }
+}
+
+Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options) {
+    if (command.empty()) throw std::invalid_argument("empty command");
+    const std::string outPath = folder.aside("stdout"), errPath = folder.aside("stderr");
+    int outFd = options.stdoutFd;
+    bool captureOut = outFd < 0;
+    if (captureOut) {
+        outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (outFd < 0) fail("create " + outPath);
+    }
+    int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (errFd < 0 || inFd < 0) fail("open captures");
+
+    std::vector<char*> argv;
+    for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
+
+    pid_t pid = ::fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        auto die = [errFd](const char* what) {
+            const char* reason = std::strerror(errno);
+            (void)!::write(errFd, what, std::strlen(what));
+            (void)!::write(errFd, reason, std::strlen(reason));
+            ::_exit(126);
+        };
+        ::dup2(inFd, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        sigset_t all;
+        sigemptyset(&all);
+        ::sigprocmask(SIG_SETMASK, &all, nullptr);
+        // A runaway recursion must meet a finite stack.
+        rlimit stack;
+        if (::getrlimit(RLIMIT_STACK, &stack) == 0 && (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (8u << 20))) {
+            stack.rlim_cur = 8u << 20;
+            ::setrlimit(RLIMIT_STACK, &stack);
+        }
+        if (dropPrivileges) {
+            if (::setgroups(0, nullptr) != 0) die("setgroups: ");
+            if (::setgid(unprivilegedGroup) != 0) die("setgid: ");
+            if (::setuid(unprivilegedUser) != 0) die("setuid: ");
+        }
+        if (::chdir(folder.work().c_str()) != 0) die("chdir: ");
+        ::execv(argv[0], argv.data());
+        die("exec: ");
+    }
+    if (captureOut) ::close(outFd);
+    ::close(errFd);
+    ::close(inFd);
+
+    Outcome outcome;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) fail("waitpid");
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << command[0] << " did not finish within 20 seconds";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    outcome.exited = WIFEXITED(status);
+    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (captureOut) outcome.out = readWhole(outPath).value_or("");
+    outcome.err = readWhole(errPath).value_or("");
+    return outcome;
+}
+
+std::string programPath(const std::string& name) {
+    for (const char* dir : {PROGRAM_DIR, PROBE_DIR}) {
+        std::string path = std::string(dir) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return std::string(PROGRAM_DIR) + "/" + name;  // missing: the run reports it
+}
+
+std::optional<std::string> findTool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<Report> parseReport(const std::string& text) {
+    static const std::regex form(
+        "Runtime error (0|[1-9][0-9]*) at \\$([0-9A-F]{8})\r\n"
+        "  \\$([0-9A-F]{8})\r\n"
+        "  \\$([0-9A-F]{8})\r\n"
+        "\r\n");
+    std::smatch match;
+    if (!std::regex_match(text, match, form)) return std::nullopt;
+    if (match[2] != match[3]) return std::nullopt;
+    Report report;
+    report.code = std::stoi(match[1]);
+    report.failureAddress = static_cast<std::uint32_t>(std::stoul(match[2], nullptr, 16));
+    report.frameAddress = static_cast<std::uint32_t>(std::stoul(match[4], nullptr, 16));
+    return report;
+}
+
+Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& command, const std::string& syscalls,
+                  std::vector<Call>& calls, std::vector<std::string>* otherLines, const RunOptions& options) {
+    auto strace = findTool("strace");
+    if (!strace) throw std::runtime_error("strace is not installed");
+    const std::string log = folder.aside("strace.log");
+    std::vector<std::string> traced = {*strace, "-f", "-y", "-s", "0", "-e", "trace=" + syscalls, "-o", log};
+    traced.insert(traced.end(), command.begin(), command.end());
+    Outcome outcome = runIn(folder, traced, options);
+
+    // 1234 write(3</tmp/x/probe.out>, ""..., 256) = 256
+    static const std::regex callForm(R"(^(?:\[pid +)?\d*\]? *(read|write)\((\d+)(?:<([^>]*)>)?, .*, (\d+)\) += (-?\d+).*$)");
+    calls.clear();
+    std::stringstream lines(readWhole(log).value_or(""));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (std::regex_match(line, match, callForm)) {
+            calls.push_back(Call{match[1], std::stoi(match[2]), match[3], std::stol(match[4]), std::stol(match[5])});
+        } else if (otherLines != nullptr) {
+            otherLines->push_back(line);
+        }
+    }
+    return outcome;
+}
+
+std::vector<Call> callsOn(const std::vector<Call>& calls, const std::string& name, const std::string& pathSuffix) {
+    std::vector<Call> chosen;
+    for (const auto& call : calls) {
+        bool pathMatches = call.path.size() >= pathSuffix.size() &&
+                           call.path.compare(call.path.size() - pathSuffix.size(), pathSuffix.size(), pathSuffix) == 0;
+        if (call.name == name && pathMatches) chosen.push_back(call);
+    }
+    return chosen;
+}
+
+std::string shown(const std::string& bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\\') {
+            text += "\\\\";
+        } else if (c < 32 || c >= 127) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            text += escape;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+}  // namespace blackbox

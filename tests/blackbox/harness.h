@@ -1,0 +1,147 @@
+// The black-box harness: a fresh folder with given files, a program run in it
+// with its standard output and error captured, and the checks of what the run
+// left behind: exit status, the run-time error report, every file byte for
+// byte.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace blackbox {
+
+// One entry of the folder a program runs in.
+struct Entry {
+    enum class Kind { file, directory, symlink, absent };
+    Kind kind = Kind::file;
+    std::string bytes;           // a file's contents, or a symlink's target
+    std::optional<mode_t> mode;  // permission bits the file is made with and must keep
+};
+
+Entry file(std::string bytes);
+// A file the program's user may not read (mode 000).
+Entry unreadable(std::string bytes);
+// A file the program's user may read but not write (mode 0444).
+Entry readOnly(std::string bytes);
+// An empty directory.
+Entry directory();
+Entry symlinkTo(std::string target);
+// Only among a row's changes: the entry must not exist afterwards.
+Entry absent();
+
+// Entries by name relative to the folder; "a/b" names b inside directory a.
+using Folder = std::map<std::string, Entry>;
+
+// The folder as it should be after a run: before, with each change put in its
+// place (an absent() change removes the entry).
+Folder applyChanges(const Folder& before, const Folder& changes);
+
+// A fresh temporary folder. work() is where a program runs; captures and
+// logs go beside it, so they never show among the program's files.
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::string& work() const { return work_; }
+    std::string aside(const std::string& name) const { return base_ + "/" + name; }
+    std::string inWork(const std::string& name) const { return work_ + "/" + name; }
+
+    // Creates the entries, then stamps every one and the folder itself with a
+    // fixed old modification time, so any later change shows.
+    void populate(const Folder& entries);
+
+    // Lets the unprivileged user (65534) create files in work().
+    void handToUnprivilegedUser();
+
+private:
+    std::string base_;
+    std::string work_;
+};
+
+// The time populate() stamps on every entry.
+extern const struct timespec stampedTime;
+
+// Holds files with flock(LOCK_EX) for as long as it lives, as another process
+// holding them would.
+class HeldFiles {
+public:
+    HeldFiles(const TestFolder& folder, const std::vector<std::string>& names);
+    ~HeldFiles();
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+
+private:
+    std::vector<int> fds_;
+};
+
+// Checks (as GoogleTest failures) that work() holds exactly `expected`, and
+// that every entry of `before` not among `changes` keeps its stamped
+// modification time; when the set of names is unchanged, the folder's own
+// time must be unchanged too (nothing was created or removed, even briefly).
+void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes);
+
+struct RunOptions {
+    // Run as user and group 65534 when the tests run as root.
+    bool unprivileged = false;
+    // Standard output of the program; -1 captures it into a file.
+    int stdoutFd = -1;
+};
+
+struct Outcome {
+    bool exited = false;  // false: killed by a signal or timed out
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the terminating signal otherwise
+    std::string out;      // standard output, when captured
+    std::string err;      // standard error
+};
+
+// Runs command[0] with the rest as arguments in the folder's work(), with no
+// shell, standard input /dev/null; killed after 20 seconds.
+Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options = {});
+
+// The path of a built program or probe by name.
+std::string programPath(const std::string& name);
+
+// A tool found on PATH, or nothing.
+std::optional<std::string> findTool(const std::string& name);
+
+// The four-line run-time error report: "Runtime error <code> at $XXXXXXXX",
+// "  $XXXXXXXX", "  $YYYYYYYY", "", each ended by CR LF.
+struct Report {
+    int code = 0;
+    std::uint32_t failureAddress = 0;
+    std::uint32_t frameAddress = 0;
+};
+// The report, when the text is exactly one well-formed report.
+std::optional<Report> parseReport(const std::string& text);
+
+// One read or write that strace saw.
+struct Call {
+    std::string name;  // "read" or "write"
+    int fd = -1;
+    std::string path;  // what the descriptor stood for
+    long size = 0;     // the count asked for
+    long result = 0;
+};
+
+// Runs the command under `strace -f -y -s 0 -e trace=<syscalls>` in the
+// folder; the calls it logged go into `calls`, every logged line that is not
+// a read or write into `otherLines`.
+Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& command, const std::string& syscalls,
+                  std::vector<Call>& calls, std::vector<std::string>* otherLines = nullptr,
+                  const RunOptions& options = {});
+
+// The calls on a descriptor whose path ends with the suffix.
+std::vector<Call> callsOn(const std::vector<Call>& calls, const std::string& name, const std::string& pathSuffix);
+
+// Bytes shown with escapes for anything not printable.
+std::string shown(const std::string& bytes);
+
+}  // namespace blackbox

@@ -1,0 +1,148 @@
+// A test-only program on the task-file layer: it runs the operations named on
+// its command line, in order, on "probe.out" and "probe.in", each file
+// operation followed by checkIo as in the real programs, and then ends with
+// frameExit. Operations:
+//
+//   bind-out, open-out, close-out     bindFile / openOutput / closeFile of "probe.out"
+//   bind-in, open-in, close-in        the same for "probe.in"
+//   text:N                            writeText with width N of the first min(N, 255)
+//                                     bytes of "abc...zabc..." to "probe.out"
+//   eol                               writeLineEnd on "probe.out"
+//   int:W:V                           writeInteger with width W of V to "probe.out"
+//   read-out                          readInteger from "probe.out"
+//   write-in                          writeText of "x" to "probe.in"
+//   open-unbound                      openInput of a file never bound
+//   exit                              frameExit at once
+//   sqrt-neg, fdiv-zero, fdiv-zero-x87, foverflow, foverflow-x87, idiv-zero,
+//   null-write, recurse, ud2, sigint  processor exceptions in the program's own code
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame.h"
+#include "lines.h"
+#include "numbers.h"
+
+using namespace taskio;
+
+TaskFile outFile;
+TaskFile inFile;
+TaskFile neverBound;
+
+volatile std::int32_t minusOne = -1;
+volatile double oneDouble = 1.0;
+volatile double zeroDouble = 0.0;
+volatile double hugeDouble = 1e308;
+volatile Extended oneExtended = 1.0L;
+volatile Extended zeroExtended = 0.0L;
+volatile Extended hugeExtended = 1e4000L;
+volatile int recursionLimit = INT_MAX;
+
+// The pattern text of writeText: "abc...z" repeated, length bytes.
+ShortText patternText(std::int32_t length) {
+    ShortText text;
+    text.length = static_cast<std::uint8_t>(length > 255 ? 255 : length);
+    for (int i = 0; i < text.length; ++i) text.bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
+    return text;
+}
+
+// Each call keeps a frame that is read after the inner call returns, so the
+// recursion can become neither a loop nor a tail call.
+[[gnu::noinline]] int descend(int depth) {
+    volatile std::uint8_t frame[512];
+    frame[depth % 512] = static_cast<std::uint8_t>(depth);
+    if (depth >= recursionLimit) return 0;
+    int below = descend(depth + 1);
+    return below + frame[depth % 512];
+}
+
+[[noreturn]] void usage(const char* op) {
+    const char prefix[] = "taskio-probe: unknown operation ";
+    (void)!write(2, prefix, sizeof prefix - 1);
+    (void)!write(2, op, std::strlen(op));
+    (void)!write(2, "\n", 1);
+    _exit(99);
+}
+
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+int main(int argc, char** argv) {
+    frameStart();
+    for (int i = 1; i < argc; ++i) {
+        const char* op = argv[i];
+        if (!std::strcmp(op, "bind-out")) {
+            bindFile(outFile, "probe.out");
+        } else if (!std::strcmp(op, "open-out")) {
+            openOutput(outFile);
+            checkIo();
+        } else if (!std::strcmp(op, "close-out")) {
+            closeFile(outFile);
+            checkIo();
+        } else if (!std::strcmp(op, "bind-in")) {
+            bindFile(inFile, "probe.in");
+        } else if (!std::strcmp(op, "open-in")) {
+            openInput(inFile);
+            checkIo();
+        } else if (!std::strcmp(op, "close-in")) {
+            closeFile(inFile);
+            checkIo();
+        } else if (startsWith(op, "text:")) {
+            auto width = static_cast<std::int32_t>(std::strtol(op + 5, nullptr, 10));
+            writeText(width, outFile, patternText(width));
+            checkIo();
+        } else if (!std::strcmp(op, "eol")) {
+            writeLineEnd(outFile);
+            checkIo();
+        } else if (startsWith(op, "int:")) {
+            char* rest = nullptr;
+            auto width = static_cast<std::int32_t>(std::strtol(op + 4, &rest, 10));
+            auto value = static_cast<std::int32_t>(std::strtol(rest + 1, nullptr, 10));
+            writeInteger(width, outFile, value);
+            checkIo();
+        } else if (!std::strcmp(op, "read-out")) {
+            readInteger(outFile);
+            checkIo();
+        } else if (!std::strcmp(op, "write-in")) {
+            writeText(0, inFile, "x");
+            checkIo();
+        } else if (!std::strcmp(op, "open-unbound")) {
+            openInput(neverBound);
+            checkIo();
+        } else if (!std::strcmp(op, "exit")) {
+            frameExit();
+        } else if (!std::strcmp(op, "sqrt-neg")) {
+            volatile double root = squareRoot(minusOne);
+            (void)root;
+        } else if (!std::strcmp(op, "fdiv-zero")) {
+            volatile double quotient = oneDouble / zeroDouble;
+            (void)quotient;
+        } else if (!std::strcmp(op, "fdiv-zero-x87")) {
+            volatile Extended quotient = oneExtended / zeroExtended;
+            (void)quotient;
+        } else if (!std::strcmp(op, "foverflow")) {
+            volatile double product = hugeDouble * 10.0;
+            (void)product;
+        } else if (!std::strcmp(op, "foverflow-x87")) {
+            volatile Extended product = hugeExtended * hugeExtended;
+            (void)product;
+        } else if (!std::strcmp(op, "idiv-zero")) {
+            asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx", "cc");
+        } else if (!std::strcmp(op, "null-write")) {
+            int* volatile target = nullptr;
+            *target = 1;
+        } else if (!std::strcmp(op, "recurse")) {
+            descend(1);
+        } else if (!std::strcmp(op, "ud2")) {
+            asm volatile("ud2");
+        } else if (!std::strcmp(op, "sigint")) {
+            raise(SIGINT);
+        } else {
+            usage(op);
+        }
+    }
+    frameExit();
+}
