@@ -1,0 +1,34 @@
+// read_only: reads "schools.in" the way the schools programs do and nothing
+// else, the baseline for the cost of reading a schools input: the count and
+// its line, then every participant line into one text, the rest of each line
+// skipped. Each file operation is checked at once, as in the programs.
+#include <cstdint>
+
+#include "frame.h"
+#include "lines.h"
+#include "numbers.h"
+
+using namespace taskio;
+
+TaskFile inFile;
+ShortText participantLine;
+std::int16_t participantCount;  // the low 16 bits of the count, as in the programs
+std::int32_t participant;       // 32 bits, so that a count of 32767 ends the loop
+
+int main() {
+    frameStart();
+    bindFile(inFile, "schools.in");
+    openInput(inFile);
+    checkIo();
+    participantCount = static_cast<std::int16_t>(readInteger(inFile));
+    checkIo();
+    skipLine(inFile);
+    checkIo();
+    for (participant = 1; participant <= participantCount; ++participant) {
+        readLine(inFile, participantLine);
+        checkIo();
+        skipLine(inFile);
+        checkIo();
+    }
+    frameExit();
+}
