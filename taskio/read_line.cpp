@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "file_buffer.h"
@@ -15,6 +17,24 @@ bool endsLine(std::uint8_t byte) {
     return byte == lineFeed || byte == carriageReturn || byte == endOfInputMark;
 }
 
+// The number of bytes before the first CR, LF or 26 among the first limit
+// bytes, or limit when there is none; sixteen bytes at a time, since lines
+// are scanned byte for byte otherwise.
+std::uint32_t lineContentLength(const std::uint8_t* bytes, std::uint32_t limit) {
+    const __m128i lf = _mm_set1_epi8(lineFeed);
+    const __m128i cr = _mm_set1_epi8(carriageReturn);
+    const __m128i mark = _mm_set1_epi8(endOfInputMark);
+    std::uint32_t count = 0;
+    for (; count + 16 <= limit; count += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
+                                          _mm_cmpeq_epi8(block, mark));
+        if (const int mask = _mm_movemask_epi8(hits)) return count + static_cast<std::uint32_t>(__builtin_ctz(mask));
+    }
+    while (count < limit && !endsLine(bytes[count])) ++count;
+    return count;
+}
+
 }  // namespace
 
 void readLine(TaskFile& file, ShortText& destination) {
@@ -27,8 +47,7 @@ void readLine(TaskFile& file, ShortText& destination) {
         const std::uint8_t* from = file.buffer + file.readPos;
         std::uint32_t limit = file.readEnd - file.readPos;
         if (limit > ShortText::capacity - taken) limit = ShortText::capacity - taken;
-        std::uint32_t count = 0;
-        while (count < limit && !endsLine(from[count])) ++count;
+        const std::uint32_t count = lineContentLength(from, limit);
         std::memcpy(destination.bytes + taken, from, count);
         taken += count;
         file.readPos = static_cast<std::uint16_t>(file.readPos + count);
@@ -39,17 +58,18 @@ void readLine(TaskFile& file, ShortText& destination) {
 
 void skipLine(TaskFile& file) {
     if (!detail::readable(file)) return;
-    int next = detail::peekByte(file);
-    if (next < 0 || next == endOfInputMark) return;
     for (;;) {
-        const std::uint8_t taken = file.buffer[file.readPos++];
-        if (taken == lineFeed) return;
-        next = detail::peekByte(file);
-        if (next < 0 || next == endOfInputMark) return;
-        if (taken == carriageReturn) {
-            if (next == lineFeed) ++file.readPos;
-            return;
-        }
+        if (file.readPos == file.readEnd && !detail::fetchBlock(file)) return;  // the input has ended
+        // The rest of the line's content is passed over a block at a time.
+        file.readPos = static_cast<std::uint16_t>(
+            file.readPos + lineContentLength(file.buffer + file.readPos, file.readEnd - file.readPos));
+        if (file.readPos == file.readEnd) continue;
+        const std::uint8_t ending = file.buffer[file.readPos];
+        if (ending == endOfInputMark) return;  // never consumed
+        ++file.readPos;
+        // A LF right after a CR belongs to the same line end.
+        if (ending == carriageReturn && detail::peekByte(file) == lineFeed) ++file.readPos;
+        return;
     }
 }
 
