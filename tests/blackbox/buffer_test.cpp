@@ -68,6 +68,18 @@ TEST(BufferRule, PobedaReadsNothingAfterTheFourthInteger) {
     expectFolder(folder, {{"pobeda.in", file(input)}}, {{"pobeda.out", file("         2")}});
 }
 
+TEST(BufferRule, PobedaW1000WritesThreeBlocksAndTheTailAtClose) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    TestFolder folder;
+    folder.populate({{"pobeda.in", file("2147483647 2147483647 0 0")}});
+    std::vector<Call> calls;
+    Outcome outcome = runTraced(folder, {programPath("pobeda-w1000")}, "read,write", calls);
+    EXPECT_EQ(outcome.status, 0) << shown(outcome.out);
+    EXPECT_EQ(sizesOf(callsOn(calls, "write", "/pobeda.out")), "[256, 256, 256, 232]");
+    expectFolder(folder, {{"pobeda.in", file("2147483647 2147483647 0 0")}},
+                 {{"pobeda.out", file(std::string(995, ' ') + "46341")}});
+}
+
 // One probe run and the writes it must make on the file it writes.
 struct BlockRow {
     std::string name{};

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "exact_decimal.h"
 #include "number_text.h"
@@ -227,6 +228,33 @@ private:
 
 bool oneOf(const std::string& text, const std::pair<std::string, std::string>& allowed) {
     return text == allowed.first || (!allowed.second.empty() && text == allowed.second);
+}
+
+// The roots the 32-bit program can take: every non-negative 32-bit sum has a
+// root below 46341, so its width-1000 text is exactly 1000 bytes. Random sums
+// and the sums next to squares and to halfway points, checked against the
+// correctly rounded whole number.
+TEST(RootDomain, WidthThousandTextOfEveryNonNegative32BitSum) {
+    std::vector<std::int32_t> sums = {0, 1, 2, 3, 2147483647, 2147395600, 2147395599, 2147441940, 2147441941};
+    for (std::int64_t n = 1; n * n + n < 2147483647LL; n += 97)
+        for (std::int64_t delta : {-1, 0, 1})
+            for (std::int64_t value : {n * n + delta, n * n + n + delta})  // n^2 + n: just below n + 1/2
+                if (value >= 0 && value <= 2147483647) sums.push_back(static_cast<std::int32_t>(value));
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<std::int32_t> anySum(0, 2147483647);
+    for (int i = 0; i < 100000; ++i) sums.push_back(anySum(random));
+
+    int wrong = 0;
+    for (std::int32_t sum : sums) {
+        const double root = taskio::squareRoot(sum);
+        const std::string whole = roundDecimals(exactDecimal(root), 0).nearest;
+        const std::string text = rendered(taskio::numberText(root, 1000, 0));
+        if (text.size() != 1000 || text != std::string(1000 - whole.size(), ' ') + whole) {
+            if (++wrong <= 5) ADD_FAILURE() << "sum " << sum << ": " << text.size() << " bytes ending \""
+                                            << text.substr(text.size() > 8 ? text.size() - 8 : 0) << "\"";
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(RandomReals, FixedAndExponentFormsMatchTheExactValue) {

@@ -1,0 +1,74 @@
+// pobeda-sci over every sum it can take, 0 to 32767, each run as a program of
+// its own: the file holds the root's default number text, 22 bytes, whose
+// mantissa is the correctly rounded one except at the eighteen sums where
+// the rounding allowance lifts it by one unit of its last digit. The sums are
+// split into shards so the runs spread over the test workers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "exact_decimal.h"
+#include "harness.h"
+
+namespace blackbox {
+namespace {
+
+constexpr int shards = 16;
+constexpr int sumsPerShard = 32768 / shards;
+
+const std::set<int> liftedSums = {93,   113,  1017,  1442,  2762,  3001,  5252,  8258,  8277,
+                                  8612, 9169, 12842, 16993, 21008, 25233, 25517, 26563, 28746};
+
+// The exponent form of the correctly rounded root, from the exact value of
+// the correctly rounded double root; the allowance's sums one unit higher.
+std::string expectedText(int sum) {
+    using namespace testing_support;
+    auto rounded = roundSignificant(exactDecimal(std::sqrt(static_cast<double>(sum))), 15);
+    std::string digits = rounded.nearest;
+    int exponent = rounded.nearestExponent;
+    if (liftedSums.count(sum)) {
+        digits = plusOne(digits);
+        if (digits.size() > 15) {  // 9.99...9 + 1 unit: one more power of ten
+            digits.pop_back();
+            ++exponent;
+        }
+    }
+    return exponentText(false, digits, exponent);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SciDomain : public ::testing::TestWithParam<int> {};
+
+TEST_P(SciDomain, WritesTheRoundedRootOfEverySum) {
+    const int first = GetParam() * sumsPerShard;
+    TestFolder folder;
+    const std::string program = programPath("pobeda-sci");
+    int mismatches = 0;
+    for (int sum = first; sum < first + sumsPerShard && mismatches < 5; ++sum) {
+        // The sum as the first minimum; the second is 0.
+        std::ofstream(folder.inWork("pobeda.in"), std::ios::binary | std::ios::trunc)
+            << sum << ' ' << sum << " 0 0";
+        Outcome outcome = runIn(folder, {program});
+        ASSERT_TRUE(outcome.exited && outcome.status == 0) << "sum " << sum << ": " << shown(outcome.out);
+        const std::string written = readAll(folder.inWork("pobeda.out"));
+        const std::string expected = expectedText(sum);
+        ASSERT_EQ(expected.size(), 22u);
+        if (written != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "sum " << sum << ": \"" << written << "\", expected \"" << expected << "\"";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, SciDomain, ::testing::Range(0, shards));
+
+}  // namespace
+}  // namespace blackbox
