@@ -1,0 +1,93 @@
+// The state and the steps of schools and the programs beside it that use the
+// task files: reading "schools.in" and writing "schools.out". Each program's
+// main routine runs a selection of these steps and of those in
+// schools_numbers.h in order; they are inlined so that every check is the
+// main routine's own.
+#pragma once
+
+#include <cstdint>
+
+#include "frame.h"
+#include "lines.h"
+#include "numbers.h"
+#include "schools_numbers.h"
+
+namespace schools {
+
+#define SCHOOLS_STEP [[gnu::always_inline]] static inline void
+
+struct Schools : SchoolNumbers {
+    static inline TaskFile inFile;
+    static inline TaskFile outFile;
+
+    // Bind and open the input.
+    SCHOOLS_STEP openInputFile() {
+        bindFile(inFile, "schools.in");
+        openInput(inFile);
+        checkIo();
+    }
+
+    // Name the output; no file is touched yet.
+    SCHOOLS_STEP bindOutputFile() { bindFile(outFile, "schools.out"); }
+
+    // The count stands alone on the first line; the rest of that line is
+    // skipped. Only the low 16 bits of the value are kept.
+    SCHOOLS_STEP readCount() {
+        participantCount = static_cast<std::int16_t>(readInteger(inFile));
+        checkIo();
+        skipLine(inFile);
+        checkIo();
+    }
+
+    // One line per participant, its first 255 bytes; a file that ends early
+    // gives empty lines. A count of 0 or below reads none.
+    SCHOOLS_STEP readParticipantLines() {
+        for (index = 0; index < participantCount;) {
+            ++index;
+            readLine(inFile, participantLines[index]);
+            checkIo();
+            skipLine(inFile);
+            checkIo();
+        }
+    }
+
+    SCHOOLS_STEP closeInputFile() {
+        closeFile(inFile);
+        checkIo();
+    }
+
+    // "schools.out" is created, or emptied.
+    SCHOOLS_STEP createOutputFile() {
+        openOutput(outFile);
+        checkIo();
+    }
+
+    // A count line, then slots 1 to count of the list, one per line; every
+    // line ends with a line end, the last one too.
+    SCHOOLS_STEP writeCountAndNumbers(std::int16_t count, const ShortText (&numbers)[listSlots + 1]) {
+        writeInteger(0, outFile, count);
+        checkIo();
+        writeLineEnd(outFile);
+        checkIo();
+        for (otherIndex = 0; otherIndex < count;) {
+            ++otherIndex;
+            writeText(0, outFile, numbers[otherIndex]);
+            checkIo();
+            writeLineEnd(outFile);
+            checkIo();
+        }
+    }
+
+    // The number of answers, then the answers.
+    SCHOOLS_STEP writeAnswers() { writeCountAndNumbers(answerCount, answerNumbers); }
+
+    // The buffered bytes reach the file here.
+    SCHOOLS_STEP closeOutputFile() {
+        closeFile(outFile);
+        checkIo();
+    }
+};
+
+#undef SCHOOLS_STEP
+
+}  // namespace schools
