@@ -11,7 +11,10 @@
 // results are the ones the pairwise comparisons give.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
+#include <cstring>
 
 #include "texts.h"
 
@@ -50,7 +53,6 @@ struct SchoolNumbers {
     // stepped after the body would wrap to -32768 and the loop go on.
     static inline std::int16_t index;
     static inline std::int16_t otherIndex;
-    static inline std::int16_t bytePosition;
 
     // Groups of equal school numbers, numbered from 1 in order of first
     // occurrence. The table maps a text's hash to its group by open
@@ -81,11 +83,68 @@ struct SchoolNumbers {
             // never used is mapped once, not first for reading and then again
             // for writing.
             schoolNumbers[index].length = 0;
-            for (bytePosition = 1; bytePosition <= lineCopy.length; ++bytePosition) {
-                const std::uint8_t byte = lineCopy.bytes[bytePosition - 1];
-                if (byte >= '0' && byte <= '9') appendText(schoolNumbers[index], schoolNumbers[index], byteText(byte));
-            }
+            appendDigits(schoolNumbers[index], lineCopy);
         }
+    }
+
+    // Appends the digit bytes of the line to the number, in their order. The
+    // line is looked at sixteen bytes at a time: a line of digits only is
+    // copied whole; otherwise a block of digits only is appended whole, one
+    // without digits passed over, and in any other the digits are appended
+    // one by one. A number never outgrows its line, so no append is cut.
+    [[gnu::always_inline]] static inline void appendDigits(ShortText& number, const ShortText& line) {
+        const std::uint32_t length = line.length;
+        if (length < 16) {
+            for (std::uint32_t position = 0; position < length; ++position) {
+                const std::uint8_t byte = line.bytes[position];
+                if (byte >= '0' && byte <= '9') appendText(number, number, byteText(byte));
+            }
+            return;
+        }
+        // The last block is the sixteen bytes that end the line; of it only
+        // the bytes from position on are still to be looked at.
+        const std::uint32_t lastBlock = length - 16;
+        auto unseen = [&](std::uint32_t position) { return 0xFFFFu & ~((1u << (position - lastBlock)) - 1u); };
+
+        std::uint32_t position = 0;
+        while (position <= lastBlock && digitMask(line.bytes + position) == 0xFFFF) position += 16;
+        if (number.length == 0 && position > lastBlock &&
+            (digitMask(line.bytes + lastBlock) & unseen(position)) == unseen(position)) {
+            copyText(number, line);  // a line of digits is its own number
+            return;
+        }
+        for (std::uint32_t run = 0; run < position; run += 16) appendBlock(number, line.bytes + run);
+
+        for (; position <= lastBlock; position += 16) {
+            const unsigned mask = digitMask(line.bytes + position);
+            if (mask == 0xFFFF)
+                appendBlock(number, line.bytes + position);
+            else
+                appendMarked(number, line.bytes + position, mask);
+        }
+        if (position < length) appendMarked(number, line.bytes + lastBlock, digitMask(line.bytes + lastBlock) & unseen(position));
+    }
+
+    // Bit i set when byte i of the sixteen is a digit. Signed comparisons are
+    // right here: bytes above 127 compare below '0'.
+    static inline unsigned digitMask(const std::uint8_t* bytes) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i digits =
+            _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
+        return static_cast<unsigned>(_mm_movemask_epi8(digits));
+    }
+
+    // Appends sixteen bytes; the number has room, since it is never longer
+    // than the line they come from.
+    static inline void appendBlock(ShortText& number, const std::uint8_t* bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(number.bytes + number.length),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+        number.length = static_cast<std::uint8_t>(number.length + 16);
+    }
+
+    // The bytes of the sixteen whose bits are set, one by one.
+    static inline void appendMarked(ShortText& number, const std::uint8_t* bytes, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1) appendText(number, number, byteText(bytes[__builtin_ctz(mask)]));
     }
 
     // Slot i of schoolCounts: how many participants, the i-th included, have
@@ -178,11 +237,32 @@ struct SchoolNumbers {
         }
     }
 
-    // FNV-1a over the length and the bytes, then mixed so that the low bits
-    // that pick a bucket depend on every byte.
+    // Sixteen bytes at a time in two lanes, each word multiplied in; the
+    // final mix folds the high bits, which every byte reaches, into the low
+    // bits that pick a bucket. Equal hashes are still compared as texts, so
+    // the hash decides only how fast a number finds its group.
     static inline std::uint64_t textHash(const ShortText& text) {
-        std::uint64_t hash = 0xcbf29ce484222325u ^ text.length;
-        for (std::uint32_t i = 0; i < text.length; ++i) hash = (hash ^ text.bytes[i]) * 0x100000001b3u;
+        std::uint64_t low = 0x9E3779B97F4A7C15u * (text.length + 1u);
+        std::uint64_t high = 0xC2B2AE3D27D4EB4Fu;
+        std::uint32_t position = 0;
+        for (; position + 16 <= text.length; position += 16) {
+            std::uint64_t words[2];
+            std::memcpy(words, text.bytes + position, 16);
+            low = (low ^ words[0]) * 0xff51afd7ed558ccdu;
+            high = (high ^ words[1]) * 0xc4ceb9fe1a85ec53u;
+        }
+        // The last sixteen bytes of the text, or for a shorter text its bytes
+        // alone: what lies past the length is no part of the text.
+        std::uint64_t rest[2];
+        if (text.length >= 16) {
+            std::memcpy(rest, text.bytes + text.length - 16, 16);
+        } else {
+            std::memcpy(rest, text.bytes, 16);
+            const unsigned bits = 8u * text.length;
+            rest[0] &= bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+            rest[1] &= bits <= 64 ? 0 : (std::uint64_t{1} << (bits - 64)) - 1;
+        }
+        std::uint64_t hash = (low ^ rest[0]) * 0xc4ceb9fe1a85ec53u + ((high ^ rest[1]) * 0xff51afd7ed558ccdu);
         hash ^= hash >> 33;
         hash *= 0xff51afd7ed558ccdu;
         hash ^= hash >> 33;

@@ -3,6 +3,8 @@
 // and appended at once then costs a length check and a store.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "short_text.h"
@@ -10,9 +12,16 @@
 namespace taskio {
 
 // The destination holds the first min(source length, 255) bytes of the source.
+// The text is moved as whole 16-byte blocks of the object, its length byte
+// included, as many as hold it; bytes past the length carry no meaning.
 inline void copyText(ShortText& destination, const ShortText& source) {
-    destination.length = source.length;
-    std::memmove(destination.bytes, source.bytes, source.length);
+    static_assert(sizeof(ShortText) == 256, "a ShortText is sixteen blocks of sixteen bytes");
+    auto* to = reinterpret_cast<std::uint8_t*>(&destination);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(&source);
+    const unsigned blocks = (source.length + 16u) / 16u;
+    for (unsigned i = 0; i < blocks; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i)));
 }
 
 // The destination holds first followed by second, cut to 255 bytes. The
