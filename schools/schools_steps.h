@@ -51,6 +51,20 @@ struct Schools : SchoolNumbers {
         }
     }
 
+    // The count and the participant lines with no skipLine: the count's
+    // line end stays unread, so every line read stops there and is empty.
+    SCHOOLS_STEP readCountAlone() {
+        participantCount = static_cast<std::int16_t>(readInteger(inFile));
+        checkIo();
+    }
+    SCHOOLS_STEP readParticipantLinesAlone() {
+        for (index = 0; index < participantCount;) {
+            ++index;
+            readLine(inFile, participantLines[index]);
+            checkIo();
+        }
+    }
+
     SCHOOLS_STEP closeInputFile() {
         closeFile(inFile);
         checkIo();
@@ -80,6 +94,26 @@ struct Schools : SchoolNumbers {
 
     // The number of answers, then the answers.
     SCHOOLS_STEP writeAnswers() { writeCountAndNumbers(answerCount, answerNumbers); }
+
+    // Every selected entry, repeats and all, in input order.
+    SCHOOLS_STEP writeSelected() { writeCountAndNumbers(selectedCount, selectedNumbers); }
+
+    // As writeSelected, but the last number has no line end after it; with
+    // nothing selected only the count line, 0, and its line end.
+    SCHOOLS_STEP writeSelectedWithoutLastLineEnd() {
+        writeInteger(0, outFile, selectedCount);
+        checkIo();
+        writeLineEnd(outFile);
+        checkIo();
+        for (otherIndex = 0; otherIndex < selectedCount;) {
+            ++otherIndex;
+            writeText(0, outFile, selectedNumbers[otherIndex]);
+            checkIo();
+            if (otherIndex == selectedCount) break;
+            writeLineEnd(outFile);
+            checkIo();
+        }
+    }
 
     // The buffered bytes reach the file here.
     SCHOOLS_STEP closeOutputFile() {

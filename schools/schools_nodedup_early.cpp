@@ -1,0 +1,21 @@
+// schools-nodedup-early: as schools-nodedup, but "schools.out" is created
+// right after "schools.in" is opened, before anything is read.
+#include "schools_steps.h"
+
+using S = schools::Schools;
+
+int main() {
+    taskio::frameStart();
+    S::openInputFile();
+    S::bindOutputFile();
+    S::createOutputFile();
+    S::readCount();
+    S::readParticipantLines();
+    S::extractSchoolNumbers();
+    S::countSharers();
+    S::selectRareNumbers();
+    S::closeInputFile();
+    S::writeSelected();
+    S::closeOutputFile();
+    taskio::frameExit();
+}
