@@ -5,14 +5,10 @@ using P = pobeda::Pobeda16;
 
 int main() {
     taskio::frameStart();
-    P::openInputFile();
-    P::bindOutputFile();
-    P::readNumbers();
-    P::addMinima();
-    P::takeRoot();
+    P::readInput();
+    P::takeRootOfMinima();
     P::convertAnswerToInteger();
-    P::closeInputFile();
-    P::createOutputFile();
+    P::replaceOutput();
     P::writeRootInteger();
     P::closeOutputFile();
     taskio::frameExit();

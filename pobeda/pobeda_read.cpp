@@ -5,8 +5,6 @@ using P = pobeda::Pobeda16;
 
 int main() {
     taskio::frameStart();
-    P::openInputFile();
-    P::bindOutputFile();
-    P::readNumbers();
+    P::readInput();
     taskio::frameExit();
 }

@@ -5,10 +5,7 @@ using P = pobeda::Pobeda16;
 
 int main() {
     taskio::frameStart();
-    P::openInputFile();
-    P::bindOutputFile();
-    P::readNumbers();
-    P::addMinima();
-    P::takeRoot();
+    P::readInput();
+    P::takeRootOfMinima();
     taskio::frameExit();
 }

@@ -5,13 +5,9 @@ using P = pobeda::Pobeda16;
 
 int main() {
     taskio::frameStart();
-    P::openInputFile();
-    P::bindOutputFile();
-    P::readNumbers();
-    P::addMinima();
-    P::takeRoot();
-    P::closeInputFile();
-    P::createOutputFile();
+    P::readInput();
+    P::takeRootOfMinima();
+    P::replaceOutput();
     P::writeAnswerInDefaultForm();
     P::closeOutputFile();
     taskio::frameExit();

@@ -62,6 +62,25 @@ struct Pobeda {
         answer = root;
     }
 
+    // Steps 2 to 4: the input opened, the output named, four integers read.
+    POBEDA_STEP readInput() {
+        openInputFile();
+        bindOutputFile();
+        readNumbers();
+    }
+
+    // Steps 5 to 9.
+    POBEDA_STEP takeRootOfMinima() {
+        addMinima();
+        takeRoot();
+    }
+
+    // Steps 10 and 11: only now is "pobeda.out" touched.
+    POBEDA_STEP replaceOutput() {
+        closeInputFile();
+        createOutputFile();
+    }
+
     // The text round trip: the default number text of the answer, read back
     // as an integer. It stops at the decimal point, so the value is 0; the
     // failed conversion does not stop the program.

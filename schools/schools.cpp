@@ -6,16 +6,10 @@ using S = schools::Schools;
 
 int main() {
     taskio::frameStart();
-    S::openInputFile();
-    S::bindOutputFile();
-    S::readCount();
-    S::readParticipantLines();
-    S::extractSchoolNumbers();
-    S::countSharers();
-    S::selectRareNumbers();
+    S::readInput();
+    S::findRareNumbers();
     S::removeRepeats();
-    S::closeInputFile();
-    S::createOutputFile();
+    S::replaceOutput();
     S::writeAnswers();
     S::closeOutputFile();
     taskio::frameExit();

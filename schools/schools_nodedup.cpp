@@ -6,15 +6,9 @@ using S = schools::Schools;
 
 int main() {
     taskio::frameStart();
-    S::openInputFile();
-    S::bindOutputFile();
-    S::readCount();
-    S::readParticipantLines();
-    S::extractSchoolNumbers();
-    S::countSharers();
-    S::selectRareNumbers();
-    S::closeInputFile();
-    S::createOutputFile();
+    S::readInput();
+    S::findRareNumbers();
+    S::replaceOutput();
     S::writeSelected();
     S::closeOutputFile();
     taskio::frameExit();

@@ -6,14 +6,8 @@ using S = schools::Schools;
 
 int main() {
     taskio::frameStart();
-    S::openInputFile();
-    S::bindOutputFile();
-    S::createOutputFile();
-    S::readCount();
-    S::readParticipantLines();
-    S::extractSchoolNumbers();
-    S::countSharers();
-    S::selectRareNumbers();
+    S::readInputAfterCreatingOutput();
+    S::findRareNumbers();
     S::closeInputFile();
     S::writeSelected();
     S::closeOutputFile();

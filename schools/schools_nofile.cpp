@@ -7,8 +7,6 @@ using S = schools::SchoolNumbers;
 
 int main() {
     taskio::frameStart();
-    S::extractSchoolNumbers();
-    S::countSharers();
-    S::selectRareNumbers();
+    S::findRareNumbers();
     taskio::frameExit();
 }

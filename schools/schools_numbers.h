@@ -147,6 +147,14 @@ struct SchoolNumbers {
         for (; mask != 0; mask &= mask - 1) appendText(number, number, byteText(bytes[__builtin_ctz(mask)]));
     }
 
+    // The school numbers, how many participants share each, and the rare
+    // ones in input order.
+    SCHOOLS_STEP findRareNumbers() {
+        extractSchoolNumbers();
+        countSharers();
+        selectRareNumbers();
+    }
+
     // Slot i of schoolCounts: how many participants, the i-th included, have
     // the i-th participant's school number, that is the size of its group.
     SCHOOLS_STEP countSharers() {

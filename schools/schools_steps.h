@@ -65,6 +65,24 @@ struct Schools : SchoolNumbers {
         }
     }
 
+    // The input opened, the output named, the count and the participant
+    // lines read.
+    SCHOOLS_STEP readInput() {
+        openInputFile();
+        bindOutputFile();
+        readCount();
+        readParticipantLines();
+    }
+
+    // As readInput, but "schools.out" is created before anything is read.
+    SCHOOLS_STEP readInputAfterCreatingOutput() {
+        openInputFile();
+        bindOutputFile();
+        createOutputFile();
+        readCount();
+        readParticipantLines();
+    }
+
     SCHOOLS_STEP closeInputFile() {
         closeFile(inFile);
         checkIo();
@@ -90,6 +108,12 @@ struct Schools : SchoolNumbers {
             writeLineEnd(outFile);
             checkIo();
         }
+    }
+
+    // Only once the input is read and closed is "schools.out" touched.
+    SCHOOLS_STEP replaceOutput() {
+        closeInputFile();
+        createOutputFile();
     }
 
     // The number of answers, then the answers.

@@ -15,6 +15,7 @@
 #include "numbers.h"
 #include "platform/posix/system_calls.h"
 #include "scratch_dir.h"
+#include "short_texts.h"
 
 using taskio::ShortText;
 using taskio::TaskFile;
@@ -22,6 +23,9 @@ using taskio::platform::posix::systemCalls;
 using testing_support::ScratchDir;
 
 namespace {
+
+using testing_support::stringOf;
+using testing_support::textOf;
 
 // Restores the real system calls when a test has swapped some.
 struct SwappedCalls {
@@ -71,12 +75,6 @@ protected:
     ScratchDir dir;
 };
 
-ShortText textOf(const std::string& s) {
-    ShortText t;
-    t.length = static_cast<std::uint8_t>(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) t.bytes[i] = static_cast<std::uint8_t>(s[i]);
-    return t;
-}
 
 TEST(ErrnoMapping, GivesTheRunTimeErrorCodes) {
     const struct {

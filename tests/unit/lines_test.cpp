@@ -6,6 +6,7 @@
 #include "lines.h"
 #include "numbers.h"
 #include "scratch_dir.h"
+#include "short_texts.h"
 
 using taskio::ShortText;
 using taskio::TaskFile;
@@ -13,14 +14,10 @@ using testing_support::ScratchDir;
 
 namespace {
 
-std::string stringOf(const ShortText& t) { return std::string(reinterpret_cast<const char*>(t.bytes), t.length); }
+using testing_support::stringOf;
+using testing_support::textOf;
 
-ShortText textOf(const std::string& s) {
-    ShortText t;
-    t.length = static_cast<std::uint8_t>(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) t.bytes[i] = static_cast<std::uint8_t>(s[i]);
-    return t;
-}
+
 
 // Runs a sequence of reads on a file of the given bytes: 'L' is readLine
 // (its text is recorded), 'S' is skipLine, 'I' is readInteger (recorded in

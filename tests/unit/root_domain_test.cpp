@@ -17,8 +17,12 @@
 #include "exact_decimal.h"
 #include "number_text.h"
 #include "numbers.h"
+#include "short_texts.h"
 
 namespace {
+
+using testing_support::stringOf;
+using testing_support::textOf;
 
 using testing_support::exactDecimal;
 
@@ -41,9 +45,6 @@ std::string rendered(const taskio::NumberText& text) {
     return std::string(text.padding, ' ') + std::string(reinterpret_cast<const char*>(text.bytes), text.length);
 }
 
-std::string stringOf(const taskio::ShortText& text) {
-    return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
-}
 
 // The sums found and the sums expected, with what is extra and what is
 // missing spelled out.

@@ -14,20 +14,17 @@
 #include <vector>
 
 #include "../../schools/schools_numbers.h"
+#include "short_texts.h"
 
 using taskio::ShortText;
 using W = schools::SchoolNumbers;
 
 namespace {
 
-ShortText textOf(const std::string& s) {
-    ShortText t;
-    t.length = static_cast<std::uint8_t>(s.size());
-    std::memcpy(t.bytes, s.data(), s.size());
-    return t;
-}
+using testing_support::stringOf;
+using testing_support::textOf;
 
-std::string stringOf(const ShortText& t) { return std::string(reinterpret_cast<const char*>(t.bytes), t.length); }
+
 
 // What the lists hold after counting, selection and the removal of repeats.
 struct Lists {

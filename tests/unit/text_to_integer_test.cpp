@@ -8,17 +8,15 @@
 #include <string>
 
 #include "numbers.h"
+#include "short_texts.h"
 
 namespace {
 
+using testing_support::stringOf;
+using testing_support::textOf;
+
 using namespace std::string_literals;
 
-taskio::ShortText textOf(const std::string& s) {
-    taskio::ShortText t;
-    t.length = static_cast<std::uint8_t>(s.size());
-    std::memcpy(t.bytes, s.data(), s.size());
-    return t;
-}
 
 // Control bytes shown as \xNN so that failures are readable.
 std::string shown(const std::string& s) {

@@ -4,19 +4,16 @@
 #include <string>
 
 #include "texts.h"
+#include "short_texts.h"
 
 using taskio::ShortText;
 
 namespace {
 
-ShortText textOf(const std::string& s) {
-    ShortText t;
-    t.length = static_cast<std::uint8_t>(s.size());
-    std::memcpy(t.bytes, s.data(), s.size());
-    return t;
-}
+using testing_support::stringOf;
+using testing_support::textOf;
 
-std::string stringOf(const ShortText& t) { return std::string(reinterpret_cast<const char*>(t.bytes), t.length); }
+
 
 TEST(TextEquals, ComparesLengthAndBytesExactly) {
     struct Row {
