@@ -280,10 +280,19 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     int inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (errFd < 0 || inFd < 0) fail("open captures");
 
-    std::vector<char*> argv;
-    for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
     const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
+    // The unprivileged user may not reach the build folder (a clone made
+    // with mode 700, say): it runs a copy of the program kept beside the
+    // folder, which it can reach.
+    std::vector<std::string> words = command;
+    if (dropPrivileges) {
+        words[0] = folder.aside("program");
+        std::filesystem::copy_file(command[0], words[0], std::filesystem::copy_options::overwrite_existing);
+        if (::chmod(words[0].c_str(), 0755) != 0) fail("chmod " + words[0]);
+    }
+    std::vector<char*> argv;
+    for (const auto& arg : words) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
 
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
