@@ -91,14 +91,18 @@ struct SchoolNumbers {
     // line is looked at sixteen bytes at a time: a line of digits only is
     // copied whole; otherwise a block of digits only is appended whole, one
     // without digits passed over, and in any other the digits are appended
-    // one by one. A number never outgrows its line, so no append is cut.
+    // one by one. A number never outgrows its line, so no append is cut and
+    // the bytes can be stored in place.
     [[gnu::always_inline]] static inline void appendDigits(ShortText& number, const ShortText& line) {
         const std::uint32_t length = line.length;
         if (length < 16) {
+            std::uint32_t digits = number.length;
             for (std::uint32_t position = 0; position < length; ++position) {
                 const std::uint8_t byte = line.bytes[position];
-                if (byte >= '0' && byte <= '9') appendText(number, number, byteText(byte));
+                number.bytes[digits] = byte;  // kept only when it is a digit
+                digits += static_cast<std::uint8_t>(byte - '0') <= 9;
             }
+            number.length = static_cast<std::uint8_t>(digits);
             return;
         }
         // The last block is the sixteen bytes that end the line; of it only
@@ -144,7 +148,9 @@ struct SchoolNumbers {
 
     // The bytes of the sixteen whose bits are set, one by one.
     static inline void appendMarked(ShortText& number, const std::uint8_t* bytes, unsigned mask) {
-        for (; mask != 0; mask &= mask - 1) appendText(number, number, byteText(bytes[__builtin_ctz(mask)]));
+        std::uint32_t length = number.length;
+        for (; mask != 0; mask &= mask - 1) number.bytes[length++] = bytes[__builtin_ctz(mask)];
+        number.length = static_cast<std::uint8_t>(length);
     }
 
     // The school numbers, how many participants share each, and the rare
