@@ -15,7 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <ostream>
+#include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +67,319 @@ std::string probeText(int width) {
     std::string text(static_cast<std::size_t>(width - length), ' ');
     for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
     return text;
+}
+
+// "schools.out" as it is written: every line, the last one included, ended
+// by CR LF.
+std::string crlfLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// "schools.in" of a count line and one participant line each, LF ended.
+std::string participants(const std::vector<std::string>& lines) {
+    std::string text = std::to_string(lines.size()) + "\n";
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+// The rows of schools: its worked examples, the edges of the count, the line
+// ends and the bytes of a line, and every failure with an older output
+// present.
+std::vector<Row> schoolsRows() {
+    const std::string in = "schools.in", out = "schools.out";
+    // A line of 300 bytes: 250 digits, 5 letters reaching byte 255, then 45
+    // digits that lie beyond what a line read takes.
+    const std::string line300 = std::string(250, '1') + std::string(5, 'x') + std::string(45, '9');
+    // Byte 255 is a digit and byte 256 another one.
+    const std::string line256 = std::string(254, 'a') + "12";
+    // NUL, TAB, bytes above 127 (superscript digits and a digit of another
+    // script among them) are no digits.
+    const std::string oddBytes1 = std::string("\x00" "9\x80\xb9 0", 6);
+    const std::string oddBytes2 = "\t7\xb2\xb3\xbd\xff\xd9\xa3";
+    std::vector<std::string> names102, numbers102;
+    for (int i = 1; i <= 102; ++i) {
+        names102.push_back("participant " + std::to_string(i * 37 % 1000) + " of school");
+        numbers102.push_back(std::to_string(i * 37 % 1000));
+    }
+    numbers102.insert(numbers102.begin(), "102");
+    // Counts above 102 are served by lists for every 16-bit count.
+    std::string distinctIn = "32767\r\n";
+    std::vector<std::string> distinctOut = {"32767"};
+    for (int i = 0; i < 32767; ++i) {
+        distinctIn += std::to_string(i) + "\r\n";
+        distinctOut.push_back(std::to_string(i));
+    }
+    std::string copiesIn = "32767\n";
+    for (int i = 0; i < 32767; ++i) copiesIn += "42\n";
+
+    std::vector<Row> rows = {
+        // The worked examples.
+        {.name = "schools_1_2_1_2_3_3", .program = "schools",
+         .before = {{in, file("6\r\n1\r\n2\r\n1\r\n2\r\n3\r\n3\r\n")}, {out, file(oldOutput)}},
+         .changes = {{out, file(crlfLines({"3", "1", "2", "3"}))}}},
+        {.name = "schools_empty_number_shared_by_four", .program = "schools",
+         .before = {{in, file("7\nIvanov\nPetrov\nSidorov\nA 1\nB 2\nC 1\nD\n")}},
+         .changes = {{out, file(crlfLines({"3", "", "1", "2"}))}}},
+        {.name = "schools_007_and_7_apart", .program = "schools", .before = {{in, file("2\nx 007\ny 7\n")}},
+         .changes = {{out, file(crlfLines({"2", "007", "7"}))}}},
+        {.name = "schools_surname_and_57", .program = "schools", .before = {{in, file("1\nSmirnov 57\n")}},
+         .changes = {{out, file(crlfLines({"1", "57"}))}}},
+        {.name = "schools_class_10_school_5_runs_together", .program = "schools",
+         .before = {{in, file("1\nclass 10 school 5\n")}}, .changes = {{out, file(crlfLines({"1", "105"}))}}},
+        {.name = "schools_no_digit_empty_number", .program = "schools", .before = {{in, file("1\nIvanov\n")}},
+         .changes = {{out, file(crlfLines({"1", ""}))}}},
+        {.name = "schools_four_sharers_written_five_not", .program = "schools",
+         .before = {{in, file("9\n4\n4\n4\n4\n5\n5\n5\n5\n5\n")}}, .changes = {{out, file(crlfLines({"1", "4"}))}}},
+        {.name = "schools_five_sharers_none", .program = "schools",
+         .before = {{in, file("5\n1\n1\n1\n1\n1\n")}, {out, file(oldOutput)}},
+         .changes = {{out, file(crlfLines({"0"}))}}},
+        {.name = "schools_five_without_digits_no_empty_line", .program = "schools",
+         .before = {{in, file("5\nA\nB\nC\nD\nE\n")}}, .changes = {{out, file(crlfLines({"0"}))}}},
+        {.name = "schools_102_distinct", .program = "schools",
+         .before = {{in, file(participants(names102))}, {out, file(oldOutput)}},
+         .changes = {{out, file(crlfLines(numbers102))}}},
+
+        // The count line.
+        {.name = "schools_count_line_rest_skipped", .program = "schools",
+         .before = {{in, file("3 participants\na1\nb2\nc3\n")}},
+         .changes = {{out, file(crlfLines({"3", "1", "2", "3"}))}}},
+        {.name = "schools_count_line_of_400_bytes_skipped_whole", .program = "schools",
+         .before = {{in, file("3" + std::string(300, ' ') + std::string(99, '7') + "\r\na1\r\nb2\r\nc3\r\n")}},
+         .changes = {{out, file(crlfLines({"3", "1", "2", "3"}))}}},
+        {.name = "schools_count_after_empty_lines", .program = "schools",
+         .before = {{in, file("\r\n \t\r\n2\r\n1\r\n2\r\n")}},
+         .changes = {{out, file(crlfLines({"2", "1", "2"}))}}},
+        {.name = "schools_count_0", .program = "schools", .before = {{in, file("0\n1\n")}, {out, file(oldOutput)}},
+         .changes = {{out, file(crlfLines({"0"}))}}},
+        {.name = "schools_count_negative", .program = "schools", .before = {{in, file("-3\n1\n2\n")}},
+         .changes = {{out, file(crlfLines({"0"}))}}},
+        {.name = "schools_empty_input", .program = "schools", .before = {{in, file("")}, {out, file(oldOutput)}},
+         .changes = {{out, file(crlfLines({"0"}))}}},
+        {.name = "schools_blanks_and_line_ends_only", .program = "schools", .before = {{in, file("  \r\n\r\n")}},
+         .changes = {{out, file(crlfLines({"0"}))}}},
+        {.name = "schools_count_65539_is_3", .program = "schools", .before = {{in, file("65539\n1\n2\n3\n4\n")}},
+         .changes = {{out, file(crlfLines({"3", "1", "2", "3"}))}}},
+        {.name = "schools_count_65535_is_minus_1", .program = "schools", .before = {{in, file("65535\n1\n")}},
+         .changes = {{out, file(crlfLines({"0"}))}}},
+        {.name = "schools_count_beyond_the_lines", .program = "schools", .before = {{in, file("5\n1\n2\n")}},
+         .changes = {{out, file(crlfLines({"3", "1", "2", ""}))}}},
+
+        // The participant lines.
+        {.name = "schools_line_of_300_bytes", .program = "schools",
+         .before = {{in, file("2\n" + line300 + "\n7\n")}},
+         .changes = {{out, file(crlfLines({"2", std::string(250, '1'), "7"}))}}},
+        {.name = "schools_digit_at_byte_255_taken_256_not", .program = "schools",
+         .before = {{in, file("2\n" + line256 + "\n3\n")}},
+         .changes = {{out, file(crlfLines({"2", "1", "3"}))}}},
+        {.name = "schools_ctrl_z_ends_the_input", .program = "schools",
+         .before = {{in, file("4\n1\n2\x1a" "3\n4\n5\n")}},
+         .changes = {{out, file(crlfLines({"3", "1", "2", ""}))}}},
+        {.name = "schools_ctrl_z_after_the_count", .program = "schools",
+         .before = {{in, file("2\x1a\n1\n2\n")}}, .changes = {{out, file(crlfLines({"1", ""}))}}},
+        {.name = "schools_nul_tab_and_high_bytes_no_digits", .program = "schools",
+         .before = {{in, file("2\n" + oddBytes1 + "\n" + oddBytes2 + "\n")}},
+         .changes = {{out, file(crlfLines({"2", "90", "7"}))}}},
+        {.name = "schools_cr_crlf_and_lf_cr_line_ends", .program = "schools",
+         .before = {{in, file("3\r1\r\n2\n\r3\n")}},
+         .changes = {{out, file(crlfLines({"3", "1", "2", ""}))}}},
+
+        // Counts above 102.
+        {.name = "schools_count_32767_three_lines", .program = "schools",
+         .before = {{in, file("32767\n1\n2\n3\n")}}, .changes = {{out, file(crlfLines({"3", "1", "2", "3"}))}}},
+        {.name = "schools_32767_distinct", .program = "schools",
+         .before = {{in, file(distinctIn)}, {out, file(oldOutput)}}, .changes = {{out, file(crlfLines(distinctOut))}}},
+        {.name = "schools_32767_copies", .program = "schools", .before = {{in, file(copiesIn)}},
+         .changes = {{out, file(crlfLines({"0"}))}}},
+
+        // Failures: nothing is created, and an older output stays as it was
+        // unless the output itself fails.
+        {.name = "schools_missing_input_2", .program = "schools", .before = {}, .status = 2, .report = 2},
+        {.name = "schools_missing_input_keeps_output_2", .program = "schools",
+         .before = {{out, file(oldOutput)}}, .status = 2, .report = 2},
+        {.name = "schools_input_directory_5", .program = "schools",
+         .before = {{in, directory()}, {out, file(oldOutput)}}, .status = 5, .report = 5},
+        {.name = "schools_input_unreadable_5", .program = "schools",
+         .before = {{in, unreadable("1\n7\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5,
+         .unprivileged = true},
+        {.name = "schools_input_held_5", .program = "schools",
+         .before = {{in, file("1\n7\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5, .held = {in}},
+        {.name = "schools_count_a_word_106", .program = "schools",
+         .before = {{in, file("abc\n1\n")}, {out, file(oldOutput)}}, .status = 106, .report = 106},
+        {.name = "schools_count_a_word_creates_nothing_106", .program = "schools",
+         .before = {{in, file("abc\n1\n")}}, .status = 106, .report = 106},
+        {.name = "schools_count_beyond_32_bits_106", .program = "schools",
+         .before = {{in, file("2147483648\n1\n")}, {out, file(oldOutput)}}, .status = 106, .report = 106},
+        {.name = "schools_count_1_5_106", .program = "schools",
+         .before = {{in, file("1.5\n1\n")}, {out, file(oldOutput)}}, .status = 106, .report = 106},
+        {.name = "schools_output_directory_5", .program = "schools",
+         .before = {{in, file("1\n7\n")}, {out, directory()}}, .status = 5, .report = 5},
+        {.name = "schools_output_opened_after_the_count_106", .program = "schools",
+         .before = {{in, file("abc\n1\n")}, {out, directory()}}, .status = 106, .report = 106},
+        {.name = "schools_output_held_5", .program = "schools",
+         .before = {{in, file("1\n7\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5, .held = {out}},
+        {.name = "schools_output_read_only_5", .program = "schools",
+         .before = {{in, file("1\n7\n")}, {out, readOnly(oldOutput)}}, .status = 5, .report = 5,
+         .unprivileged = true},
+        {.name = "schools_output_full_device_101", .program = "schools",
+         .before = {{in, file("1\n7\n")}, {out, symlinkTo("/dev/full")}}, .status = 101, .report = 101},
+    };
+    return rows;
+}
+
+// The rows of the programs beside schools: their own examples, and for each
+// the failures of its table, with an older output present where the row
+// says what becomes of it.
+std::vector<Row> schoolsVariantRows() {
+    const std::string in = "schools.in", out = "schools.out";
+    const std::string sevenLines = "7\nIvanov\nPetrov\nSidorov\nA 1\nB 2\nC 1\nD\n";  // "", "", "", 1, 2, 1, ""
+    std::string distinctIn = "32767\n";
+    std::vector<std::string> distinctOut = {"32767"};
+    for (int i = 0; i < 32767; ++i) {
+        distinctIn += std::to_string(i) + "\n";
+        distinctOut.push_back(std::to_string(i));
+    }
+    // The layout of schools-nodedup-noeol: no line end after the last number
+    // when there is one.
+    auto noEol = [](const std::vector<std::string>& lines) {
+        std::string text = crlfLines(lines);
+        return lines.size() > 1 ? text.substr(0, text.size() - 2) : text;
+    };
+
+    std::vector<Row> rows;
+    // The three programs that write every selected entry, repeats included.
+    for (std::string program : {"schools-nodedup", "schools-nodedup-early", "schools-nodedup-noeol"}) {
+        const bool early = program != "schools-nodedup";
+        auto layout = [&](const std::vector<std::string>& lines) {
+            return program == "schools-nodedup-noeol" ? noEol(lines) : crlfLines(lines);
+        };
+        std::vector<Row> own = {
+            {.name = program + "_1_2_1", .program = program,
+             .before = {{in, file("3\nA 1\nB 2\nC 1\n")}, {out, file(oldOutput)}},
+             .changes = {{out, file(layout({"3", "1", "2", "1"}))}}},
+            {.name = program + "_1_2_1_2_3_3", .program = program,
+             .before = {{in, file("6\r\n1\r\n2\r\n1\r\n2\r\n3\r\n3\r\n")}},
+             .changes = {{out, file(layout({"6", "1", "2", "1", "2", "3", "3"}))}}},
+            {.name = program + "_empty_number_shared_by_four", .program = program,
+             .before = {{in, file(sevenLines)}},
+             .changes = {{out, file(layout({"7", "", "", "", "1", "2", "1", ""}))}}},
+            {.name = program + "_four_sharers_written_five_not", .program = program,
+             .before = {{in, file("9\n4\n5\n4\n5\n4\n5\n4\n5\n5\n")}},
+             .changes = {{out, file(layout({"4", "4", "4", "4", "4"}))}}},
+            {.name = program + "_nothing_selected", .program = program,
+             .before = {{in, file("5\n1\n1\n1\n1\n1\n")}, {out, file(oldOutput)}},
+             .changes = {{out, file(crlfLines({"0"}))}}},
+            {.name = program + "_empty_input", .program = program, .before = {{in, file("")}},
+             .changes = {{out, file(crlfLines({"0"}))}}},
+            {.name = program + "_count_32767_three_lines", .program = program,
+             .before = {{in, file("32767\n1\n2\n3\n")}},
+             .changes = {{out, file(layout({"3", "1", "2", "3"}))}}},
+            {.name = program + "_32767_distinct", .program = program, .before = {{in, file(distinctIn)}},
+             .changes = {{out, file(layout(distinctOut))}}},
+
+            // A missing or unreadable input fails before the output is touched.
+            {.name = program + "_missing_input_2", .program = program, .before = {}, .status = 2, .report = 2},
+            {.name = program + "_missing_input_keeps_output_2", .program = program,
+             .before = {{out, file(oldOutput)}}, .status = 2, .report = 2},
+            {.name = program + "_input_unreadable_5", .program = program,
+             .before = {{in, unreadable("1\n7\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5,
+             .unprivileged = true},
+            {.name = program + "_input_held_5", .program = program,
+             .before = {{in, file("1\n7\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5, .held = {in}},
+            {.name = program + "_output_directory_5", .program = program,
+             .before = {{in, file("1\n7\n")}, {out, directory()}}, .status = 5, .report = 5},
+            {.name = program + "_output_held_5", .program = program,
+             .before = {{in, file("1\n7\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5, .held = {out}},
+        };
+        for (auto& row : own) rows.push_back(std::move(row));
+
+        if (early) {
+            // The output is created before the count is read: a malformed
+            // count leaves it empty, and an output that cannot be created
+            // fails first.
+            rows.push_back({.name = program + "_count_a_word_empties_output_106", .program = program,
+                            .before = {{in, file("Ivanov\n1\n")}, {out, file(oldOutput)}},
+                            .status = 106, .report = 106, .changes = {{out, file("")}}});
+            rows.push_back({.name = program + "_count_beyond_32_bits_creates_empty_output_106", .program = program,
+                            .before = {{in, file("2147483648\n1\n")}}, .status = 106, .report = 106,
+                            .changes = {{out, file("")}}});
+            rows.push_back({.name = program + "_output_directory_before_the_count_5", .program = program,
+                            .before = {{in, file("abc\n1\n")}, {out, directory()}}, .status = 5, .report = 5});
+            rows.push_back({.name = program + "_output_held_before_the_count_5", .program = program,
+                            .before = {{in, file("abc\n1\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5,
+                            .held = {out}});
+        } else {
+            rows.push_back({.name = program + "_count_a_word_106", .program = program,
+                            .before = {{in, file("Ivanov\n1\n")}, {out, file(oldOutput)}},
+                            .status = 106, .report = 106});
+            rows.push_back({.name = program + "_count_beyond_32_bits_creates_nothing_106", .program = program,
+                            .before = {{in, file("2147483648\n1\n")}}, .status = 106, .report = 106});
+            rows.push_back({.name = program + "_output_opened_after_the_count_106", .program = program,
+                            .before = {{in, file("abc\n1\n")}, {out, directory()}}, .status = 106, .report = 106});
+        }
+    }
+
+    // schools-nodedup-noeol: the last number ends the file.
+    const std::string noeol = "schools-nodedup-noeol";
+    std::vector<Row> own = {
+        {.name = "noeol_12_and_7", .program = noeol, .before = {{in, file("2\n12\n7\n")}},
+         .changes = {{out, file("2\r\n12\r\n7")}}},
+        {.name = "noeol_one_number", .program = noeol, .before = {{in, file("1\n9\n")}},
+         .changes = {{out, file("1\r\n9")}}},
+        {.name = "noeol_last_number_empty", .program = noeol, .before = {{in, file("2\n5\n\n")}},
+         .changes = {{out, file("2\r\n5\r\n")}}},
+        {.name = "noeol_only_the_empty_number", .program = noeol, .before = {{in, file("1\nIvanov\n")}},
+         .changes = {{out, file("1\r\n")}}},
+
+        // schools-readonly reads the count and the rest of its line, and
+        // never creates the output.
+        {.name = "readonly_empty_input", .program = "schools-readonly", .before = {{in, file("")}}},
+        {.name = "readonly_keeps_the_output", .program = "schools-readonly",
+         .before = {{in, file("3\nA 1\nB 2\nC 1\n")}, {out, file(oldOutput)}}},
+        {.name = "readonly_output_cannot_matter", .program = "schools-readonly",
+         .before = {{in, file("3\nA 1\nB 2\nC 1\n")}, {out, directory()}}},
+        {.name = "readonly_count_line_of_600_bytes", .program = "schools-readonly",
+         .before = {{in, file("5 " + std::string(600, 'x') + "\n1\n2\n")}}},
+        {.name = "readonly_count_32767", .program = "schools-readonly",
+         .before = {{in, file(distinctIn)}, {out, file(oldOutput)}}},
+        {.name = "readonly_count_a_word_106", .program = "schools-readonly",
+         .before = {{in, file("abc\n1\n")}, {out, file(oldOutput)}}, .status = 106, .report = 106},
+        {.name = "readonly_count_1_5_106", .program = "schools-readonly",
+         .before = {{in, file("1.5\n1\n")}}, .status = 106, .report = 106},
+        {.name = "readonly_missing_input_2", .program = "schools-readonly",
+         .before = {{out, file(oldOutput)}}, .status = 2, .report = 2},
+        {.name = "readonly_input_unreadable_5", .program = "schools-readonly",
+         .before = {{in, unreadable("1\n7\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5,
+         .unprivileged = true},
+        {.name = "readonly_input_directory_5", .program = "schools-readonly",
+         .before = {{in, directory()}}, .status = 5, .report = 5},
+
+        // schools-openonly opens the input and reads nothing.
+        {.name = "openonly_count_a_word", .program = "schools-openonly",
+         .before = {{in, file("Ivanov\n1\n")}, {out, file(oldOutput)}}},
+        {.name = "openonly_empty_input", .program = "schools-openonly", .before = {{in, file("")}}},
+        {.name = "openonly_output_cannot_matter", .program = "schools-openonly",
+         .before = {{in, file("abc\n")}, {out, directory()}}},
+        {.name = "openonly_missing_input_2", .program = "schools-openonly",
+         .before = {{out, file(oldOutput)}}, .status = 2, .report = 2},
+        {.name = "openonly_input_unreadable_5", .program = "schools-openonly",
+         .before = {{in, unreadable("abc\n")}, {out, file(oldOutput)}}, .status = 5, .report = 5,
+         .unprivileged = true},
+        {.name = "openonly_input_directory_5", .program = "schools-openonly",
+         .before = {{in, directory()}}, .status = 5, .report = 5},
+        {.name = "openonly_input_held_5", .program = "schools-openonly",
+         .before = {{in, file("abc\n")}}, .status = 5, .report = 5, .held = {in}},
+
+        // schools-nofile uses no file at all.
+        {.name = "nofile_empty_folder", .program = "schools-nofile", .before = {}},
+        {.name = "nofile_among_the_task_files", .program = "schools-nofile",
+         .before = {{in, file("3\nA 1\nB 2\nC 1\n")}, {out, file(oldOutput)}}},
+        {.name = "nofile_files_it_could_not_use", .program = "schools-nofile",
+         .before = {{in, unreadable("abc\n")}, {out, directory()}}, .unprivileged = true},
+    };
+    for (auto& row : own) rows.push_back(std::move(row));
+    return rows;
 }
 
 // The rows of the programs beside pobeda: their own examples, and for each
@@ -341,13 +662,13 @@ std::vector<Row> rows() {
          .args = {"sigint"}, .status = 217, .report = 217},
     };
     for (auto& row : pobedaVariantRows()) table.push_back(std::move(row));
+    for (auto& row : schoolsRows()) table.push_back(std::move(row));
+    for (auto& row : schoolsVariantRows()) table.push_back(std::move(row));
     return table;
 }
 
-class ProgramRun : public ::testing::TestWithParam<Row> {};
-
-TEST_P(ProgramRun, LeavesStatusReportAndFiles) {
-    const Row& row = GetParam();
+// Runs the row's program in a fresh folder and checks all it leaves behind.
+void expectRun(const Row& row) {
     TestFolder folder;
     folder.populate(row.before);
     if (row.unprivileged) folder.handToUnprivilegedUser();
@@ -373,6 +694,10 @@ TEST_P(ProgramRun, LeavesStatusReportAndFiles) {
     expectFolder(folder, row.before, row.changes);
 }
 
+class ProgramRun : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ProgramRun, LeavesStatusReportAndFiles) { expectRun(GetParam()); }
+
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     std::string name = info.param.name;
     for (char& c : name)
@@ -381,6 +706,141 @@ std::string rowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProgramRun, ::testing::ValuesIn(rows()), rowName);
+
+// The bytes of a file in the folder, or nothing.
+std::optional<std::string> contentsOf(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// The first line where two texts of CR LF ended lines differ, for a message
+// that stays short when the files are large.
+std::string firstDifference(const std::string& got, const std::string& want) {
+    std::size_t line = 0, start = 0;
+    for (;;) {
+        std::size_t gotEnd = got.find("\r\n", start), wantEnd = want.find("\r\n", start);
+        std::string gotLine = got.substr(start, gotEnd == std::string::npos ? std::string::npos : gotEnd - start);
+        std::string wantLine = want.substr(start, wantEnd == std::string::npos ? std::string::npos : wantEnd - start);
+        if (gotLine != wantLine || gotEnd != wantEnd)
+            return "line " + std::to_string(line + 1) + ": \"" + shown(gotLine) + "\", expected \"" +
+                   shown(wantLine) + "\"";
+        if (gotEnd == std::string::npos) return "no difference";
+        start = gotEnd + 2;
+        ++line;
+    }
+}
+
+// 32767 participant lines of 300 random bytes each (any byte but the line
+// ends and the end-of-input mark, after each line one of the three line ends),
+// with few digits, so that school numbers repeat, some fewer than five times
+// and some more, and with digits beyond byte 255 that must not count. The
+// expected output comes from a plain count of the digits of each line's first
+// 255 bytes. The input is made here, not in the table, so that only this test
+// pays for it, and the files are compared here so that a difference is shown
+// by its first line, not as megabytes.
+TEST(SchoolsLargeInput, RandomLinesAgreeWithAPlainCount) {
+    std::mt19937 random(20010203);
+    const char* lineEnds[] = {"\n", "\r\n", "\r"};
+    std::string input = "32767\r\n";
+    input.reserve(32767 * 302 + 8);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 32767; ++i) {
+        std::string line;
+        line.reserve(300);
+        while (line.size() < 300) {
+            // One draw per byte: the low 8 bits a byte, the others whether it
+            // is replaced by a digit (1 in 90, about 3 digits in 255 bytes).
+            const std::uint32_t bits = random();
+            int byte = static_cast<int>(bits & 0xff);
+            if (byte == 10 || byte == 13 || byte == 26 || (byte >= '0' && byte <= '9')) continue;
+            if (const std::uint32_t pick = (bits >> 8) % 900; pick < 10) byte = '0' + static_cast<int>(pick);
+            line += static_cast<char>(byte);
+        }
+        input += line;
+        input += lineEnds[random() % 3];
+        lines.push_back(std::move(line));
+    }
+
+    std::vector<std::string> numbers;
+    for (const auto& line : lines) {
+        std::string number;
+        for (std::size_t p = 0; p < 255; ++p)
+            if (line[p] >= '0' && line[p] <= '9') number += line[p];
+        numbers.push_back(number);
+    }
+    std::map<std::string, int> sharers;
+    for (const auto& number : numbers) ++sharers[number];
+    std::vector<std::string> answers;
+    std::set<std::string> written;
+    for (const auto& number : numbers)
+        if (sharers[number] < 5 && written.insert(number).second) answers.push_back(number);
+    answers.insert(answers.begin(), std::to_string(answers.size()));
+    const std::string expected = crlfLines(answers);
+
+    // The input must exercise what it is meant to: shared and unshared
+    // numbers on both sides of the limit, and digits past byte 255.
+    int rareShared = 0, common = 0, digitsPast255 = 0;
+    for (const auto& [number, count] : sharers) {
+        if (count >= 2 && count < 5) ++rareShared;
+        if (count >= 5) ++common;
+    }
+    for (const auto& line : lines)
+        if (line.find_first_of("0123456789", 255) != std::string::npos) ++digitsPast255;
+    ASSERT_GT(rareShared, 100);
+    ASSERT_GT(common, 100);
+    ASSERT_GT(answers.size(), 1000u);
+    ASSERT_GT(digitsPast255, 1000);
+
+    TestFolder folder;
+    folder.populate({{"schools.in", file(input)}, {"schools.out", file(oldOutput)}});
+    Outcome outcome = runIn(folder, {programPath("schools")});
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(shown(outcome.out), "") << "standard output";
+    EXPECT_EQ(shown(outcome.err), "") << "standard error";
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.work()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"schools.in", "schools.out"}));
+    EXPECT_TRUE(contentsOf(folder.inWork("schools.in")) == input) << "\"schools.in\" changed";
+    std::string got = contentsOf(folder.inWork("schools.out")).value_or("<missing>");
+    EXPECT_TRUE(got == expected) << "\"schools.out\" (" << got.size() << " bytes, expected " << expected.size()
+                                 << "), " << firstDifference(got, expected);
+}
+
+// What the programs that use fewer files open and read, as strace sees it.
+TEST(SchoolsFileUse, OpenonlyReadsNothingAndNofileOpensNothing) {
+    if (!findTool("strace")) GTEST_SKIP() << "strace is not installed";
+    const Folder taskFiles = {{"schools.in", file("3\nA 1\nB 2\nC 1\n")}, {"schools.out", file(oldOutput)}};
+    for (std::string program : {"schools-openonly", "schools-nofile"}) {
+        TestFolder folder;
+        folder.populate(taskFiles);
+        std::vector<Call> calls;
+        std::vector<std::string> others;
+        Outcome outcome = runTraced(folder, {programPath(program)}, "%file,read,write", calls, &others);
+        EXPECT_EQ(outcome.status, 0) << program << ": " << shown(outcome.out);
+        for (const auto& call : calls)
+            EXPECT_EQ(call.path.find("/schools."), std::string::npos)
+                << program << " " << call.name << "s " << call.path;
+        std::vector<std::string> touching;
+        for (const auto& line : others)
+            if (line.find("schools.") != std::string::npos) touching.push_back(line);
+        if (program == "schools-nofile") {
+            EXPECT_TRUE(touching.empty()) << program << " looks at a task file: " << touching.front();
+        } else {
+            // Looking at the open descriptor (fstat) is no read.
+            static const std::regex openCall(R"(^(?:\[pid +\d+\] |\d+ +)?(?:open|openat|openat2|creat)\(.*)");
+            std::vector<std::string> opens;
+            for (const auto& line : touching)
+                if (std::regex_match(line, openCall)) opens.push_back(line);
+            ASSERT_EQ(opens.size(), 1u) << program << " opens the input once, and nothing else";
+            EXPECT_NE(opens[0].find("\"schools.in\", O_RDONLY"), std::string::npos) << opens[0];
+        }
+        expectFolder(folder, taskFiles, {});
+    }
+}
 
 }  // namespace
 }  // namespace blackbox

@@ -39,6 +39,14 @@ const std::vector<FailurePoint>& failurePoints() {
         {"pobeda", "open output", "output a directory", {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", directory()}}, 5},
         {"pobeda", "write", "output a full device",
          {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", symlinkTo("/dev/full")}}, 101},
+        {"schools", "open input", "missing input", {}, 2},
+        {"schools", "open input", "input a directory", {{"schools.in", directory()}}, 5},
+        {"schools", "read count", "count a word", {{"schools.in", file("abc\n1\n")}}, 106},
+        {"schools", "read count", "count beyond 32 bits", {{"schools.in", file("2147483648\n1\n")}}, 106},
+        {"schools", "open output", "output a directory",
+         {{"schools.in", file("1\n7\n")}, {"schools.out", directory()}}, 5},
+        {"schools", "write count", "output a full device",
+         {{"schools.in", file("1\n7\n")}, {"schools.out", symlinkTo("/dev/full")}}, 101},
     };
     return points;
 }
