@@ -95,14 +95,8 @@ struct SchoolNumbers {
     // the bytes can be stored in place.
     [[gnu::always_inline]] static inline void appendDigits(ShortText& number, const ShortText& line) {
         const std::uint32_t length = line.length;
-        if (length < 16) {
-            std::uint32_t digits = number.length;
-            for (std::uint32_t position = 0; position < length; ++position) {
-                const std::uint8_t byte = line.bytes[position];
-                number.bytes[digits] = byte;  // kept only when it is a digit
-                digits += static_cast<std::uint8_t>(byte - '0') <= 9;
-            }
-            number.length = static_cast<std::uint8_t>(digits);
+        if (length < 16) {  // one block, of which only the line's bytes count
+            appendMarked(number, line.bytes, digitMask(line.bytes) & ((1u << length) - 1u));
             return;
         }
         // The last block is the sixteen bytes that end the line; of it only
