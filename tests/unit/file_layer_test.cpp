@@ -75,7 +75,6 @@ protected:
     ScratchDir dir;
 };
 
-
 TEST(ErrnoMapping, GivesTheRunTimeErrorCodes) {
     const struct {
         int error;

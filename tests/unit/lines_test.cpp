@@ -17,8 +17,6 @@ namespace {
 using testing_support::stringOf;
 using testing_support::textOf;
 
-
-
 // Runs a sequence of reads on a file of the given bytes: 'L' is readLine
 // (its text is recorded), 'S' is skipLine, 'I' is readInteger (recorded in
 // decimal). No step may leave an error.

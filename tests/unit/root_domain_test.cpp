@@ -45,7 +45,6 @@ std::string rendered(const taskio::NumberText& text) {
     return std::string(text.padding, ' ') + std::string(reinterpret_cast<const char*>(text.bytes), text.length);
 }
 
-
 // The sums found and the sums expected, with what is extra and what is
 // missing spelled out.
 ::testing::AssertionResult sameSums(const std::set<int>& found, const std::set<int>& expected) {

@@ -24,8 +24,6 @@ namespace {
 using testing_support::stringOf;
 using testing_support::textOf;
 
-
-
 // What the lists hold after counting, selection and the removal of repeats.
 struct Lists {
     std::vector<int> counts;

@@ -17,7 +17,6 @@ using testing_support::textOf;
 
 using namespace std::string_literals;
 
-
 // Control bytes shown as \xNN so that failures are readable.
 std::string shown(const std::string& s) {
     std::string out = "\"";

@@ -13,8 +13,6 @@ namespace {
 using testing_support::stringOf;
 using testing_support::textOf;
 
-
-
 TEST(TextEquals, ComparesLengthAndBytesExactly) {
     struct Row {
         std::string a, b;
