@@ -33,23 +33,14 @@ struct Schools : SchoolNumbers {
     // The count stands alone on the first line; the rest of that line is
     // skipped. Only the low 16 bits of the value are kept.
     SCHOOLS_STEP readCount() {
-        participantCount = static_cast<std::int16_t>(readInteger(inFile));
-        checkIo();
+        readCountAlone();
         skipLine(inFile);
         checkIo();
     }
 
     // One line per participant, its first 255 bytes; a file that ends early
     // gives empty lines. A count of 0 or below reads none.
-    SCHOOLS_STEP readParticipantLines() {
-        for (index = 0; index < participantCount;) {
-            ++index;
-            readLine(inFile, participantLines[index]);
-            checkIo();
-            skipLine(inFile);
-            checkIo();
-        }
-    }
+    SCHOOLS_STEP readParticipantLines() { readLinesOfParticipants(true); }
 
     // The count and the participant lines with no skipLine: the count's
     // line end stays unread, so every line read stops there and is empty.
@@ -57,11 +48,17 @@ struct Schools : SchoolNumbers {
         participantCount = static_cast<std::int16_t>(readInteger(inFile));
         checkIo();
     }
-    SCHOOLS_STEP readParticipantLinesAlone() {
+    SCHOOLS_STEP readParticipantLinesAlone() { readLinesOfParticipants(false); }
+
+    SCHOOLS_STEP readLinesOfParticipants(bool skipEachLine) {
         for (index = 0; index < participantCount;) {
             ++index;
             readLine(inFile, participantLines[index]);
             checkIo();
+            if (skipEachLine) {
+                skipLine(inFile);
+                checkIo();
+            }
         }
     }
 
@@ -70,8 +67,7 @@ struct Schools : SchoolNumbers {
     SCHOOLS_STEP readInput() {
         openInputFile();
         bindOutputFile();
-        readCount();
-        readParticipantLines();
+        readCountAndLines();
     }
 
     // As readInput, but "schools.out" is created before anything is read.
@@ -79,6 +75,10 @@ struct Schools : SchoolNumbers {
         openInputFile();
         bindOutputFile();
         createOutputFile();
+        readCountAndLines();
+    }
+
+    SCHOOLS_STEP readCountAndLines() {
         readCount();
         readParticipantLines();
     }
