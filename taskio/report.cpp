@@ -23,13 +23,13 @@ struct Line {
         } while (value != 0);
         while (count > 0) bytes[length++] = static_cast<std::uint8_t>(digits[--count]);
     }
-    // Exactly eight uppercase hexadecimal digits of the offset from the load
-    // address, so the same failure gives the same report on every run.
+    // Exactly eight uppercase hexadecimal digits. The image is linked at a
+    // fixed address below 4 GiB, so the same failure gives the same report
+    // on every run and the address names its place in the executable.
     void address(const void* at) {
-        auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at) -
-                                                 reinterpret_cast<std::uintptr_t>(platform::imageBase()));
+        auto value = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at));
         for (int shift = 28; shift >= 0; shift -= 4)
-            bytes[length++] = static_cast<std::uint8_t>("0123456789ABCDEF"[(offset >> shift) & 0xF]);
+            bytes[length++] = static_cast<std::uint8_t>("0123456789ABCDEF"[(value >> shift) & 0xF]);
     }
 };
 

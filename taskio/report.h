@@ -1,5 +1,5 @@
 // The run-time error report on standard output: four lines, each ended by
-// CR LF, addresses as offsets from the executable's load address.
+// CR LF, addresses as those of the executable's fixed image.
 #pragma once
 
 #include <cstdint>

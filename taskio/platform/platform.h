@@ -28,9 +28,6 @@ void closeHandle(Handle handle);
 Handle standardOutput();
 bool isCharacterDevice(Handle handle);
 
-// The address the executable is loaded at: report addresses are offsets from it.
-const void* imageBase();
-
 // Receives a processor exception of the program already turned into a
 // run-time error code, the faulting instruction's address and whether the
 // floating-point unit is to be reset first. It never returns.

@@ -131,15 +131,6 @@ bool isCharacterDevice(Handle handle) {
     return systemCalls.fstat(static_cast<int>(handle), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-}  // namespace taskio::platform
-
-// The linker's symbol for the executable's first byte: its load address.
-extern "C" const char __ehdr_start;
-
-namespace taskio::platform {
-
-const void* imageBase() { return &__ehdr_start; }
-
 namespace {
 
 ExceptionHook exceptionHook = nullptr;
