@@ -8,7 +8,6 @@ namespace {
 constexpr std::uint16_t fileNotOpen = 103;
 constexpr std::uint16_t notOpenForInput = 104;
 constexpr std::uint16_t notOpenForOutput = 105;
-constexpr std::uint16_t diskWriteError = 101;
 }  // namespace
 
 bool readable(TaskFile& file) {
@@ -43,7 +42,7 @@ bool fetchBlock(TaskFile& file) {
 void passOn(TaskFile& file) {
     std::uint16_t pending = file.writePos;
     file.writePos = 0;
-    if (!platform::writeBlock(file.handle, file.buffer, pending)) pendingIoError = diskWriteError;
+    if (std::uint16_t code = platform::writeBlock(file.handle, file.buffer, pending)) pendingIoError = code;
 }
 
 void putBytes(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {

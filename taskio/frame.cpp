@@ -27,11 +27,13 @@ void onProcessorException(std::uint16_t code, const void* address, bool resetFpu
 
 }  // namespace
 
-void startFrame(FailureFrame frame) {
+[[gnu::noinline]] void startFrame(FailureFrame frame) {
     detail::loadTrappingSetting();
     mainFrame = frame;
-    platform::installExceptionHook(onProcessorException);
     pendingIoError = 0;
+    // Without the hook a processor exception would end the run by itself.
+    if (std::uint16_t code = platform::installExceptionHook(onProcessorException))
+        abortRun(code, __builtin_extract_return_addr(__builtin_return_address(0)), mainFrame);
 }
 
 [[gnu::noinline]] void checkIo() {

@@ -20,8 +20,10 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
 // Reads at most size bytes; got is 0 at the end of the file.
 std::uint16_t readBlock(Handle handle, std::uint8_t* into, std::uint32_t size, std::uint32_t& got);
 
-// Writes size bytes; false when the write fails or is short.
-bool writeBlock(Handle handle, const std::uint8_t* from, std::uint32_t size);
+// Writes size bytes: 0, or 101 when the write fails or is short. A failed or
+// short write to a disk file is cut back, so the file holds only what earlier
+// writes passed on.
+std::uint16_t writeBlock(Handle handle, const std::uint8_t* from, std::uint32_t size);
 
 void closeHandle(Handle handle);
 
@@ -32,7 +34,9 @@ bool isCharacterDevice(Handle handle);
 // run-time error code, the faulting instruction's address and whether the
 // floating-point unit is to be reset first. It never returns.
 using ExceptionHook = void (*)(std::uint16_t code, const void* address, bool resetFpu);
-void installExceptionHook(ExceptionHook hook);
+// 0 once the hook is in place, or the run-time error code that the run then
+// ends with: a run never ends by an exception the hook would not see.
+std::uint16_t installExceptionHook(ExceptionHook hook);
 
 // Ends the process with the status; the exception hook goes with it.
 [[noreturn]] void exitProcess(int status);

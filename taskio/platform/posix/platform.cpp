@@ -117,9 +117,9 @@ std::uint16_t readBlock(Handle handle, std::uint8_t* into, std::uint32_t size, s
     return 0;
 }
 
-bool writeBlock(Handle handle, const std::uint8_t* from, std::uint32_t size) {
-    if (size == 0) return true;
-    return systemCalls.write(static_cast<int>(handle), from, size) == static_cast<ssize_t>(size);
+std::uint16_t writeBlock(Handle handle, const std::uint8_t* from, std::uint32_t size) {
+    if (size == 0) return 0;
+    return systemCalls.write(static_cast<int>(handle), from, size) == static_cast<ssize_t>(size) ? 0 : 101;
 }
 
 void closeHandle(Handle handle) { systemCalls.close(static_cast<int>(handle)); }
@@ -184,7 +184,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
-void installExceptionHook(ExceptionHook hook) {
+std::uint16_t installExceptionHook(ExceptionHook hook) {
     exceptionHook = hook;
     stack_t stack{};
     stack.ss_sp = alternateStack;
@@ -196,6 +196,7 @@ void installExceptionHook(ExceptionHook hook) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int signal : {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGINT})
         posix::systemCalls.sigaction(signal, &action, nullptr);
+    return 0;
 }
 
 void exitProcess(int status) { posix::systemCalls.exit(status); }
