@@ -1,14 +1,18 @@
 // The part of the state of schools and the programs beside it that touches no
-// file, and the steps that work on it: the school numbers taken from the
-// participant lines, how many participants share each, the rare ones selected
-// in input order and their repeats removed. A program that uses no file
-// builds on this header, the frame and the texts alone.
+// file, and the steps that work on it: the school number taken from each
+// participant line as it is read, how many participants share each number,
+// the rare ones selected in input order and their repeats removed. A program
+// that uses no file builds on this header, the frame and the texts alone.
 //
-// Every list has a slot for each participant a 16-bit count can name, numbered
-// from 1, so no count that can be read reaches past a list. Counting and the
-// removal of repeats find equal school numbers through groups of equal texts
-// instead of comparing every pair, which keeps them linear at that size; the
-// results are the ones the pairwise comparisons give.
+// Memory follows the input, not the capacity. Every distinct school number is
+// stored once, as its digit bytes in one static arena; the participants, the
+// selected entries and the answers are 16-bit indices of distinct numbers.
+// The lists are static and sized for the largest count a 16-bit
+// participantCount holds, but a run touches only the slots its count uses,
+// and a page of static storage that is never touched costs nothing. Equal
+// numbers meet through a hash table sized by the count, so counting and the
+// removal of repeats are linear; the results are the ones that comparing
+// every pair of participants gives.
 #pragma once
 
 #include <emmintrin.h>
@@ -32,21 +36,47 @@ struct SchoolNumbers {
     static constexpr std::int16_t listSlots = 32767;
     // A school number is selected when fewer participants than this share it.
     static constexpr std::int16_t reportLimit = 5;
-    // Written over the pending entries already reported; digits only make a
-    // school number, so none equals it.
-    static constexpr ShortText markText{"net"};
+
+    // A distinct school number: where its digits stand in the arena, how many
+    // participants have it, and whether it has been answered.
+    struct DistinctNumber {
+        std::uint32_t start;
+        std::uint32_t hash;     // the high half of its hash, tried before the bytes
+        std::int16_t sharers;   // the participants' count: how many have this number
+        std::uint16_t bucket;   // where the table holds it
+        std::uint8_t length;
+        bool answered;
+    };
+
+    // Room for every participant line being all digits, and sixteen bytes
+    // more, since digits are stored and hashed sixteen bytes at a time.
+    static constexpr std::uint32_t arenaSize = std::uint32_t{listSlots} * ShortText::capacity + 16;
+    // Two buckets for each participant a count can name, so a search always
+    // ends at its number or at an empty bucket.
+    static constexpr std::uint32_t maxBuckets = 65536;
 
     static inline std::int16_t participantCount;
-    static inline ShortText participantLines[listSlots + 1];
+    // The participant line being read and scanned for digits; it is dropped
+    // once its number is taken.
     static inline ShortText lineCopy;
-    static inline ShortText schoolNumbers[listSlots + 1];
-    static inline std::int16_t schoolCounts[listSlots + 1];
+    // The digits of every distinct number, in order of first occurrence.
+    static inline std::uint8_t digitArena[arenaSize];
+    static inline std::uint32_t arenaUsed;
+    static inline std::int16_t distinctCount;
+    static inline DistinctNumber distinctNumbers[listSlots + 1];
+    // Slot i: the distinct number of participant i.
+    static inline std::int16_t schoolNumbers[listSlots + 1];
     static inline std::int16_t selectedCount;
-    static inline ShortText selectedNumbers[listSlots + 1];
-    static inline ShortText pendingNumbers[listSlots + 1];
-    static inline ShortText referenceNumbers[listSlots + 1];
-    static inline ShortText answerNumbers[listSlots + 1];
+    // One entry per participant whose number fewer than reportLimit share, in
+    // input order: the distinct number.
+    static inline std::int16_t selectedNumbers[listSlots + 1];
     static inline std::int16_t answerCount;
+    // Every distinct selected number once, in order of first occurrence.
+    static inline std::int16_t answerNumbers[listSlots + 1];
+    // Hash buckets: the distinct number, or 0 for an empty bucket. Only the
+    // first bucketMask + 1 are used.
+    static inline std::int16_t numberTable[maxBuckets];
+    static inline std::uint32_t bucketMask;
 
     // Loop indices. A loop over slots 1 to n starts from 0 and steps before
     // its body, so the index never passes n: at n = 32767 a 16-bit index
@@ -54,219 +84,136 @@ struct SchoolNumbers {
     static inline std::int16_t index;
     static inline std::int16_t otherIndex;
 
-    // Groups of equal school numbers, numbered from 1 in order of first
-    // occurrence. The table maps a text's hash to its group by open
-    // addressing; with twice as many buckets as groups can exist, a search
-    // always ends at the group or at an empty bucket.
-    static constexpr std::uint32_t groupBuckets = 65536;
-    static inline std::int16_t groupTable[groupBuckets];  // 0: empty bucket
-    static inline std::int16_t groupCount;
-    static inline std::uint64_t groupHashes[listSlots + 1];
-    static inline std::uint16_t groupBucketsUsed[listSlots + 1];  // the bucket that holds the group
-    static inline std::int16_t groupFirstMembers[listSlots + 1];  // the participant whose number the group has
-    static inline std::int16_t groupSizes[listSlots + 1];
-    static inline std::int16_t participantGroups[listSlots + 1];
-    // The selected entries of each group, chained in slot order.
-    static inline std::int16_t selectedGroups[listSlots + 1];
-    static inline std::int16_t groupFirstSelected[listSlots + 1];
-    static inline std::int16_t groupLastSelected[listSlots + 1];
-    static inline std::int16_t nextSelectedOfGroup[listSlots + 1];  // 0 after the last
-
-    // Slot i of schoolNumbers: the digit bytes of participant line i in their
-    // order, leading zeros and all; every other byte is passed over.
-    SCHOOLS_STEP extractSchoolNumbers() {
-        for (index = 0; index < participantCount;) {
-            ++index;
-            copyText(lineCopy, participantLines[index]);
-            // The slot starts empty. Storing that before the first append
-            // makes the slot's first touch a write, so a list page that was
-            // never used is mapped once, not first for reading and then again
-            // for writing.
-            schoolNumbers[index].length = 0;
-            appendDigits(schoolNumbers[index], lineCopy);
-        }
+    // How many participants, the i-th included, have the i-th participant's
+    // school number.
+    static std::int16_t schoolCount(std::int16_t participant) {
+        return distinctNumbers[schoolNumbers[participant]].sharers;
     }
 
-    // Appends the digit bytes of the line to the number, in their order. The
-    // line is looked at sixteen bytes at a time: a line of digits only is
-    // copied whole; otherwise a block of digits only is appended whole, one
-    // without digits passed over, and in any other the digits are appended
-    // one by one. A number never outgrows its line, so no append is cut and
-    // the bytes can be stored in place.
-    [[gnu::always_inline]] static inline void appendDigits(ShortText& number, const ShortText& line) {
+    // The digits of a distinct number.
+    static const std::uint8_t* digitsOf(std::int16_t number) { return digitArena + distinctNumbers[number].start; }
+
+    // The distinct number as a text, to be written.
+    static void copyNumber(ShortText& text, std::int16_t number) {
+        text.length = distinctNumbers[number].length;
+        std::memcpy(text.bytes, digitsOf(number), text.length);
+    }
+
+    // Before the first participant line: no number is known, no entry
+    // selected, and the table has two buckets for every participant of the
+    // count. Only the buckets an
+    // earlier count filled, if any, are emptied, so a run touches no more of
+    // the table than it uses.
+    SCHOOLS_STEP startSchoolNumbers() {
+        for (otherIndex = 0; otherIndex < distinctCount;) {
+            ++otherIndex;
+            numberTable[distinctNumbers[otherIndex].bucket] = 0;
+        }
+        distinctCount = 0;
+        arenaUsed = 0;
+        selectedCount = 0;
+        answerCount = 0;
+        bucketMask = 15;
+        while (bucketMask < maxBuckets - 1 && static_cast<std::int32_t>((bucketMask + 1) / 2) < participantCount)
+            bucketMask = bucketMask * 2 + 1;
+    }
+
+    // The school number of participant line i, held in lineCopy: its digit
+    // bytes in order, leading zeros and all, every other byte passed over.
+    // They are stored after the numbers already known; a number met before
+    // is found there and its copy given up.
+    [[gnu::noinline]] static void takeSchoolNumber(std::int16_t participant) {
+        std::uint8_t* digits = digitArena + arenaUsed;
+        const std::uint32_t length = storeDigits(lineCopy, digits);
+        const std::uint64_t hash = digitHash(digits, length);
+        const std::uint32_t high = static_cast<std::uint32_t>(hash >> 32);
+        std::uint32_t bucket = static_cast<std::uint32_t>(hash) & bucketMask;
+        for (;; bucket = (bucket + 1) & bucketMask) {
+            const std::int16_t number = numberTable[bucket];
+            if (number == 0) break;
+            const DistinctNumber& known = distinctNumbers[number];
+            if (known.hash == high && known.length == length && std::memcmp(digitsOf(number), digits, length) == 0) {
+                schoolNumbers[participant] = number;
+                ++distinctNumbers[number].sharers;
+                return;
+            }
+        }
+        const std::int16_t number = ++distinctCount;
+        numberTable[bucket] = number;
+        distinctNumbers[number] = DistinctNumber{arenaUsed, high, 1, static_cast<std::uint16_t>(bucket),
+                                                 static_cast<std::uint8_t>(length), false};
+        arenaUsed += length;
+        schoolNumbers[participant] = number;
+    }
+
+    // Stores the digit bytes of the line at the destination, in their order,
+    // and gives their count. The line is looked at sixteen bytes at a time: a
+    // block of digits only is stored whole, one without digits passed over,
+    // and in any other the digits are stored one by one. The destination has
+    // room for 255 bytes.
+    static std::uint32_t storeDigits(const ShortText& line, std::uint8_t* to) {
         const std::uint32_t length = line.length;
-        if (length < 16) {  // one block, of which only the line's bytes count
-            appendMarked(number, line.bytes, digitMask(line.bytes) & ((1u << length) - 1u));
-            return;
-        }
-        // The last block is the sixteen bytes that end the line; of it only
-        // the bytes from position on are still to be looked at.
-        const std::uint32_t lastBlock = length - 16;
-        auto unseen = [&](std::uint32_t position) { return 0xFFFFu & ~((1u << (position - lastBlock)) - 1u); };
-
+        std::uint32_t stored = 0;
         std::uint32_t position = 0;
-        while (position <= lastBlock && digitMask(line.bytes + position) == 0xFFFF) position += 16;
-        if (number.length == 0 && position > lastBlock &&
-            (digitMask(line.bytes + lastBlock) & unseen(position)) == unseen(position)) {
-            copyText(number, line);  // a line of digits is its own number
-            return;
-        }
-        for (std::uint32_t run = 0; run < position; run += 16) appendBlock(number, line.bytes + run);
-
-        for (; position <= lastBlock; position += 16) {
+        for (; position + 16 <= length; position += 16) {
             const unsigned mask = digitMask(line.bytes + position);
-            if (mask == 0xFFFF)
-                appendBlock(number, line.bytes + position);
-            else
-                appendMarked(number, line.bytes + position, mask);
+            if (mask == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + stored),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.bytes + position)));
+                stored += 16;
+            } else {
+                stored = storeMarked(to, stored, line.bytes + position, mask);
+            }
         }
-        if (position < length) appendMarked(number, line.bytes + lastBlock, digitMask(line.bytes + lastBlock) & unseen(position));
+        if (position < length) {
+            // Fewer than sixteen bytes are left: they are looked at within
+            // the sixteen bytes that end the line, or in a line shorter than
+            // that, within the sixteen that begin it, which the text holds.
+            const std::uint32_t base = length >= 16 ? length - 16 : 0;
+            const unsigned unseen = ~((1u << (position - base)) - 1u) & ((1u << (length - base)) - 1u);
+            stored = storeMarked(to, stored, line.bytes + base, digitMask(line.bytes + base) & unseen);
+        }
+        return stored;
     }
 
     // Bit i set when byte i of the sixteen is a digit. Signed comparisons are
     // right here: bytes above 127 compare below '0'.
-    static inline unsigned digitMask(const std::uint8_t* bytes) {
+    static unsigned digitMask(const std::uint8_t* bytes) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
         const __m128i digits =
             _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
         return static_cast<unsigned>(_mm_movemask_epi8(digits));
     }
 
-    // Appends sixteen bytes; the number has room, since it is never longer
-    // than the line they come from.
-    static inline void appendBlock(ShortText& number, const std::uint8_t* bytes) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(number.bytes + number.length),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
-        number.length = static_cast<std::uint8_t>(number.length + 16);
-    }
-
     // The bytes of the sixteen whose bits are set, one by one.
-    static inline void appendMarked(ShortText& number, const std::uint8_t* bytes, unsigned mask) {
-        std::uint32_t length = number.length;
-        for (; mask != 0; mask &= mask - 1) number.bytes[length++] = bytes[__builtin_ctz(mask)];
-        number.length = static_cast<std::uint8_t>(length);
-    }
-
-    // The school numbers, how many participants share each, and the rare
-    // ones in input order.
-    SCHOOLS_STEP findRareNumbers() {
-        extractSchoolNumbers();
-        countSharers();
-        selectRareNumbers();
-    }
-
-    // Slot i of schoolCounts: how many participants, the i-th included, have
-    // the i-th participant's school number, that is the size of its group.
-    SCHOOLS_STEP countSharers() {
-        // The table starts empty; only the buckets of an earlier count, if
-        // any, are emptied, so a run touches no more of it than it uses.
-        for (otherIndex = 0; otherIndex < groupCount;) {
-            ++otherIndex;
-            groupTable[groupBucketsUsed[otherIndex]] = 0;
-        }
-        groupCount = 0;
-        for (index = 0; index < participantCount;) {
-            ++index;
-            const std::int16_t group = groupOf(index);
-            participantGroups[index] = group;
-            ++groupSizes[group];
-        }
-        for (index = 0; index < participantCount;) {
-            ++index;
-            schoolCounts[index] = groupSizes[participantGroups[index]];
-        }
-    }
-
-    // The school number of every participant whose count is below
-    // reportLimit, one entry per participant, in input order.
-    SCHOOLS_STEP selectRareNumbers() {
-        for (index = 0; index < participantCount;) {
-            ++index;
-            if (schoolCounts[index] < reportLimit) {
-                ++selectedCount;
-                copyText(selectedNumbers[selectedCount], schoolNumbers[index]);
-                selectedGroups[selectedCount] = participantGroups[index];
-            }
-        }
-    }
-
-    // answerNumbers: every distinct selected number once, in order of its
-    // first occurrence. The pending copy of an entry equals its reference copy
-    // until the entry is marked; an unmarked entry is an answer, and taking it
-    // marks every pending entry equal to it, all of which are in its group.
-    SCHOOLS_STEP removeRepeats() {
-        for (index = 0; index < selectedCount;) {
-            ++index;
-            copyText(pendingNumbers[index], selectedNumbers[index]);
-            copyText(referenceNumbers[index], selectedNumbers[index]);
-            groupFirstSelected[selectedGroups[index]] = 0;
-        }
-        for (index = 0; index < selectedCount;) {
-            ++index;
-            const std::int16_t group = selectedGroups[index];
-            nextSelectedOfGroup[index] = 0;
-            if (groupFirstSelected[group] == 0)
-                groupFirstSelected[group] = index;
-            else
-                nextSelectedOfGroup[groupLastSelected[group]] = index;
-            groupLastSelected[group] = index;
-        }
-        answerCount = 0;
-        for (index = 0; index < selectedCount;) {
-            ++index;
-            if (!textEquals(pendingNumbers[index], referenceNumbers[index])) continue;
-            ++answerCount;
-            copyText(answerNumbers[answerCount], pendingNumbers[index]);
-            for (otherIndex = groupFirstSelected[selectedGroups[index]]; otherIndex != 0;
-                 otherIndex = nextSelectedOfGroup[otherIndex])
-                if (textEquals(pendingNumbers[otherIndex], answerNumbers[answerCount]))
-                    copyText(pendingNumbers[otherIndex], markText);
-        }
-    }
-
-    // The group of the participant's school number; a number not met before
-    // opens a new group, of size 0.
-    [[gnu::always_inline]] static inline std::int16_t groupOf(std::int16_t participant) {
-        const ShortText& number = schoolNumbers[participant];
-        const std::uint64_t hash = textHash(number);
-        for (std::uint32_t bucket = hash & (groupBuckets - 1);; bucket = (bucket + 1) & (groupBuckets - 1)) {
-            std::int16_t group = groupTable[bucket];
-            if (group == 0) {
-                group = ++groupCount;
-                groupTable[bucket] = group;
-                groupBucketsUsed[group] = static_cast<std::uint16_t>(bucket);
-                groupHashes[group] = hash;
-                groupFirstMembers[group] = participant;
-                groupSizes[group] = 0;
-                return group;
-            }
-            if (groupHashes[group] == hash && textEquals(schoolNumbers[groupFirstMembers[group]], number))
-                return group;
-        }
+    static std::uint32_t storeMarked(std::uint8_t* to, std::uint32_t stored, const std::uint8_t* bytes, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1) to[stored++] = bytes[__builtin_ctz(mask)];
+        return stored;
     }
 
     // Sixteen bytes at a time in two lanes, each word multiplied in; the
     // final mix folds the high bits, which every byte reaches, into the low
-    // bits that pick a bucket. Equal hashes are still compared as texts, so
-    // the hash decides only how fast a number finds its group.
-    static inline std::uint64_t textHash(const ShortText& text) {
-        std::uint64_t low = 0x9E3779B97F4A7C15u * (text.length + 1u);
+    // bits that pick a bucket. Equal hashes are still compared byte for byte,
+    // so the hash decides only how fast a number finds its equal. Reads up to
+    // sixteen bytes from the start, whatever the length.
+    static std::uint64_t digitHash(const std::uint8_t* bytes, std::uint32_t length) {
+        std::uint64_t low = 0x9E3779B97F4A7C15u * (length + 1u);
         std::uint64_t high = 0xC2B2AE3D27D4EB4Fu;
         std::uint32_t position = 0;
-        for (; position + 16 <= text.length; position += 16) {
+        for (; position + 16 <= length; position += 16) {
             std::uint64_t words[2];
-            std::memcpy(words, text.bytes + position, 16);
+            std::memcpy(words, bytes + position, 16);
             low = (low ^ words[0]) * 0xff51afd7ed558ccdu;
             high = (high ^ words[1]) * 0xc4ceb9fe1a85ec53u;
         }
-        // The last sixteen bytes of the text, or for a shorter text its bytes
-        // alone: what lies past the length is no part of the text.
+        // The last sixteen bytes of the number, or for a shorter number its
+        // bytes alone: what lies past the length is no part of it.
         std::uint64_t rest[2];
-        if (text.length >= 16) {
-            std::memcpy(rest, text.bytes + text.length - 16, 16);
+        if (length >= 16) {
+            std::memcpy(rest, bytes + length - 16, 16);
         } else {
-            std::memcpy(rest, text.bytes, 16);
-            const unsigned bits = 8u * text.length;
+            std::memcpy(rest, bytes, 16);
+            const unsigned bits = 8u * length;
             rest[0] &= bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
             rest[1] &= bits <= 64 ? 0 : (std::uint64_t{1} << (bits - 64)) - 1;
         }
@@ -275,6 +222,34 @@ struct SchoolNumbers {
         hash *= 0xff51afd7ed558ccdu;
         hash ^= hash >> 33;
         return hash;
+    }
+
+    // The participants whose count is below reportLimit, one entry each, in
+    // input order. Every participant's count is known once all numbers are
+    // taken.
+    SCHOOLS_STEP findRareNumbers() {
+        for (index = 0; index < participantCount;) {
+            ++index;
+            if (schoolCount(index) < reportLimit) {
+                ++selectedCount;
+                selectedNumbers[selectedCount] = schoolNumbers[index];
+            }
+        }
+    }
+
+    // answerNumbers: every distinct selected number once, in order of its
+    // first occurrence among the selected entries. An entry whose number has
+    // been answered is a repeat.
+    SCHOOLS_STEP removeRepeats() {
+        answerCount = 0;
+        for (index = 0; index < selectedCount;) {
+            ++index;
+            const std::int16_t number = selectedNumbers[index];
+            if (distinctNumbers[number].answered) continue;
+            distinctNumbers[number].answered = true;
+            ++answerCount;
+            answerNumbers[answerCount] = number;
+        }
     }
 };
 

@@ -19,6 +19,8 @@ namespace schools {
 struct Schools : SchoolNumbers {
     static inline TaskFile inFile;
     static inline TaskFile outFile;
+    // The number being written.
+    static inline ShortText numberText;
 
     // Bind and open the input.
     SCHOOLS_STEP openInputFile() {
@@ -39,26 +41,33 @@ struct Schools : SchoolNumbers {
     }
 
     // One line per participant, its first 255 bytes; a file that ends early
-    // gives empty lines. A count of 0 or below reads none.
-    SCHOOLS_STEP readParticipantLines() { readLinesOfParticipants(true); }
+    // gives empty lines. A count of 0 or below reads none. Each line's
+    // school number is taken as soon as the line is read, and the line is
+    // not kept.
+    SCHOOLS_STEP readParticipantLines() {
+        startSchoolNumbers();
+        for (index = 0; index < participantCount;) {
+            ++index;
+            readLine(inFile, lineCopy);
+            checkIo();
+            skipLine(inFile);
+            checkIo();
+            takeSchoolNumber(index);
+        }
+    }
 
     // The count and the participant lines with no skipLine: the count's
     // line end stays unread, so every line read stops there and is empty.
+    // Nothing is taken from the lines.
     SCHOOLS_STEP readCountAlone() {
         participantCount = static_cast<std::int16_t>(readInteger(inFile));
         checkIo();
     }
-    SCHOOLS_STEP readParticipantLinesAlone() { readLinesOfParticipants(false); }
-
-    SCHOOLS_STEP readLinesOfParticipants(bool skipEachLine) {
+    SCHOOLS_STEP readParticipantLinesAlone() {
         for (index = 0; index < participantCount;) {
             ++index;
-            readLine(inFile, participantLines[index]);
+            readLine(inFile, lineCopy);
             checkIo();
-            if (skipEachLine) {
-                skipLine(inFile);
-                checkIo();
-            }
         }
     }
 
@@ -94,16 +103,17 @@ struct Schools : SchoolNumbers {
         checkIo();
     }
 
-    // A count line, then slots 1 to count of the list, one per line; every
-    // line ends with a line end, the last one too.
-    SCHOOLS_STEP writeCountAndNumbers(std::int16_t count, const ShortText (&numbers)[listSlots + 1]) {
+    // A count line, then the numbers of slots 1 to count of the list, one
+    // per line; every line ends with a line end, the last one too.
+    SCHOOLS_STEP writeCountAndNumbers(std::int16_t count, const std::int16_t (&numbers)[listSlots + 1]) {
         writeInteger(0, outFile, count);
         checkIo();
         writeLineEnd(outFile);
         checkIo();
         for (otherIndex = 0; otherIndex < count;) {
             ++otherIndex;
-            writeText(0, outFile, numbers[otherIndex]);
+            copyNumber(numberText, numbers[otherIndex]);
+            writeText(0, outFile, numberText);
             checkIo();
             writeLineEnd(outFile);
             checkIo();
@@ -131,7 +141,8 @@ struct Schools : SchoolNumbers {
         checkIo();
         for (otherIndex = 0; otherIndex < selectedCount;) {
             ++otherIndex;
-            writeText(0, outFile, selectedNumbers[otherIndex]);
+            copyNumber(numberText, selectedNumbers[otherIndex]);
+            writeText(0, outFile, numberText);
             checkIo();
             if (otherIndex == selectedCount) break;
             writeLineEnd(outFile);

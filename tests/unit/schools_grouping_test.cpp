@@ -1,9 +1,10 @@
 // The school-number steps of schools against a direct rendering of the
 // algorithms they stand for: digits taken byte by byte, every participant
 // compared with every other for the counts, and repeats removed by marking
-// every equal pending entry. The steps find equal numbers through groups of
-// equal texts; their lists must come out exactly as the pairwise loops leave
-// them, for every count up to the largest one a list can hold.
+// every equal pending entry. The steps keep each distinct number once and
+// indices of it; the numbers, counts, selected entries and answers they stand
+// for must come out exactly as the pairwise loops give them, for every count
+// up to the largest one a list can hold.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,16 +25,19 @@ namespace {
 using testing_support::stringOf;
 using testing_support::textOf;
 
-// What the lists hold after counting, selection and the removal of repeats.
-struct Lists {
+// What the steps stand for: each participant's school number and how many
+// share it, the selected entries in input order and the answers.
+struct Results {
+    std::vector<std::string> numbers;
     std::vector<int> counts;
-    std::vector<std::string> selected, pending, reference, answers;
+    std::vector<std::string> selected, answers;
 };
 
 // Counting, selection and removal by the plain loops: every pair compared,
-// every pending entry scanned for each answer; 0-based vectors.
-Lists pairwise(const std::vector<std::string>& numbers) {
-    Lists r;
+// every pending entry scanned for each answer and marked; 0-based vectors.
+Results pairwise(const std::vector<std::string>& numbers) {
+    Results r;
+    r.numbers = numbers;
     const std::size_t n = numbers.size();
     r.counts.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i)
@@ -41,21 +45,21 @@ Lists pairwise(const std::vector<std::string>& numbers) {
             if (numbers[i] == numbers[j]) ++r.counts[i];
     for (std::size_t i = 0; i < n; ++i)
         if (r.counts[i] < 5) r.selected.push_back(numbers[i]);
-    r.pending = r.selected;
-    r.reference = r.selected;
+    std::vector<std::string> pending = r.selected, reference = r.selected;
     for (std::size_t i = 0; i < r.selected.size(); ++i) {
-        if (r.pending[i] != r.reference[i]) continue;
-        r.answers.push_back(r.pending[i]);
+        if (pending[i] != reference[i]) continue;
+        r.answers.push_back(pending[i]);
         for (std::size_t j = 0; j < r.selected.size(); ++j)
-            if (r.pending[j] == r.answers.back()) r.pending[j] = "net";
+            if (pending[j] == r.answers.back()) pending[j] = "net";
     }
     return r;
 }
 
 // The same results by counting in a map, for counts where the pairwise
-// loops take too long: every entry ends up marked.
-Lists counted(const std::vector<std::string>& numbers) {
-    Lists r;
+// loops take too long.
+Results counted(const std::vector<std::string>& numbers) {
+    Results r;
+    r.numbers = numbers;
     std::map<std::string, int> sharers;
     for (const auto& s : numbers) ++sharers[s];
     std::map<std::string, bool> taken;
@@ -66,38 +70,55 @@ Lists counted(const std::vector<std::string>& numbers) {
         if (!taken[s]) r.answers.push_back(s);
         taken[s] = true;
     }
-    r.reference = r.selected;
-    r.pending.assign(r.selected.size(), "net");
     return r;
 }
 
-// Loads the school numbers into the global lists as extraction leaves them,
-// runs the three steps and reads the lists back.
-Lists grouped(const std::vector<std::string>& numbers) {
-    W::participantCount = static_cast<std::int16_t>(numbers.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i) W::schoolNumbers[i + 1] = textOf(numbers[i]);
-    W::selectedCount = 0;
-    W::answerCount = 0;
-    W::countSharers();
-    W::selectRareNumbers();
-    W::removeRepeats();
-    Lists r;
-    for (std::size_t i = 1; i <= numbers.size(); ++i) r.counts.push_back(W::schoolCounts[i]);
-    for (int i = 1; i <= W::selectedCount; ++i) {
-        r.selected.push_back(stringOf(W::selectedNumbers[i]));
-        r.pending.push_back(stringOf(W::pendingNumbers[i]));
-        r.reference.push_back(stringOf(W::referenceNumbers[i]));
+std::string numberOf(std::int16_t distinct) {
+    ShortText text;
+    W::copyNumber(text, distinct);
+    return stringOf(text);
+}
+
+// Every line read in turn as the programs read them, its number taken at
+// once, then the selection and the removal of repeats; the results read back
+// through the indices the steps keep.
+Results grouped(const std::vector<std::string>& lines) {
+    W::participantCount = static_cast<std::int16_t>(lines.size());
+    W::startSchoolNumbers();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        W::lineCopy = textOf(lines[i]);
+        W::takeSchoolNumber(static_cast<std::int16_t>(i + 1));
     }
-    for (int i = 1; i <= W::answerCount; ++i) r.answers.push_back(stringOf(W::answerNumbers[i]));
+    W::findRareNumbers();
+    W::removeRepeats();
+    Results r;
+    for (std::size_t i = 1; i <= lines.size(); ++i) {
+        r.numbers.push_back(numberOf(W::schoolNumbers[i]));
+        r.counts.push_back(W::schoolCount(static_cast<std::int16_t>(i)));
+    }
+    for (int i = 1; i <= W::selectedCount; ++i) r.selected.push_back(numberOf(W::selectedNumbers[i]));
+    for (int i = 1; i <= W::answerCount; ++i) r.answers.push_back(numberOf(W::answerNumbers[i]));
     return r;
 }
 
-void expectSame(const Lists& got, const Lists& want, const std::string& what) {
+void expectSame(const Results& got, const Results& want, const std::string& what) {
+    EXPECT_EQ(got.numbers, want.numbers) << what;
     EXPECT_EQ(got.counts, want.counts) << what;
     EXPECT_EQ(got.selected, want.selected) << what;
-    EXPECT_EQ(got.pending, want.pending) << what;
-    EXPECT_EQ(got.reference, want.reference) << what;
     EXPECT_EQ(got.answers, want.answers) << what;
+}
+
+// The arena holds each distinct number once, and nothing else.
+void expectEachNumberStoredOnce(const std::vector<std::string>& numbers, const std::string& what) {
+    std::map<std::string, bool> distinct;
+    std::size_t bytes = 0;
+    for (const auto& s : numbers)
+        if (!distinct[s]) {
+            distinct[s] = true;
+            bytes += s.size();
+        }
+    EXPECT_EQ(W::distinctCount, static_cast<int>(distinct.size())) << what;
+    EXPECT_EQ(W::arenaUsed, bytes) << what;
 }
 
 // n numbers drawn from a pool of the given size. Pool entries are short texts
@@ -123,6 +144,24 @@ std::vector<std::string> drawNumbers(std::mt19937& random, std::size_t n, std::s
     return numbers;
 }
 
+// The number hidden in a participant line: other bytes put before, between
+// and after its digits, so that equal numbers come from different lines.
+std::string lineOf(std::mt19937& random, const std::string& number) {
+    static const char others[] = " .,/:abcXYZ\t\x80\xb9\xff";
+    std::string line;
+    auto noise = [&] {
+        for (int k = random() % 3; k > 0; --k) line += others[random() % (sizeof others - 1)];
+    };
+    noise();
+    for (char digit : number) {
+        if (line.size() >= 255) break;
+        line += digit;
+        if (random() % 4 == 0) noise();
+    }
+    noise();
+    return line.size() > 255 ? line.substr(0, 255) : line;
+}
+
 TEST(SchoolsGrouping, HandPickedCasesMatchThePairwiseLoops) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -138,16 +177,31 @@ TEST(SchoolsGrouping, HandPickedCasesMatchThePairwiseLoops) {
         std::string what;
         for (const auto& s : numbers) what += "[" + s + "]";
         expectSame(grouped(numbers), pairwise(numbers), what);
+        expectEachNumberStoredOnce(numbers, what);
     }
 }
 
 TEST(SchoolsGrouping, RandomInputsMatchThePairwiseLoops) {
     std::mt19937 random(20240601);
+    auto linesOf = [&](const std::vector<std::string>& numbers) {
+        std::vector<std::string> lines;
+        for (const auto& number : numbers) lines.push_back(lineOf(random, number));
+        return lines;
+    };
     for (int run = 0; run < 3000; ++run) {
         const std::size_t n = random() % 160;
         const std::size_t poolSize = 1 + random() % (n + 1);
         const auto numbers = drawNumbers(random, n, poolSize);
-        expectSame(grouped(numbers), pairwise(numbers), "run " + std::to_string(run));
+        const std::string what = "run " + std::to_string(run);
+        // A long number with its noise may lose digits past byte 255.
+        Results want = pairwise(numbers);
+        Results got = grouped(linesOf(numbers));
+        if (got.numbers == numbers) {
+            expectSame(got, want, what);
+            expectEachNumberStoredOnce(numbers, what);
+        } else {
+            expectSame(got, pairwise(got.numbers), what);
+        }
         if (HasFailure()) return;
     }
     for (std::size_t n : {1000u, 3000u}) {
@@ -161,20 +215,27 @@ TEST(SchoolsGrouping, RandomInputsMatchThePairwiseLoops) {
 TEST(SchoolsGrouping, FullListsMatchTheCountedResults) {
     constexpr std::size_t full = W::listSlots;
     std::mt19937 random(7);
-    std::vector<std::vector<std::string>> cases(5);
+    std::vector<std::vector<std::string>> cases(6);
+    std::string prefix(250, '3');
     for (std::size_t i = 0; i < full; ++i) {
         cases[0].push_back("42");                    // all equal
         cases[1].push_back(std::to_string(i));       // all distinct
         cases[2].push_back(std::to_string(i / 2));   // pairs side by side
         cases[3].push_back(std::to_string(i % 16384));  // pairs far apart
         cases[4].push_back(std::to_string(i / 5));   // groups of five, the last of two
+        const std::string tail = std::to_string(100000 + i).substr(1);
+        cases[5].push_back(prefix + tail);           // all distinct, 255 digits: the arena full
     }
     cases.push_back(drawNumbers(random, full, 8000));
     cases.push_back(drawNumbers(random, full, 20000));
-    for (std::size_t k = 0; k < cases.size(); ++k)
-        expectSame(grouped(cases[k]), counted(cases[k]), "full case " + std::to_string(k));
-    // A smaller run after a full one: the groups of the earlier count are gone.
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string what = "full case " + std::to_string(k);
+        expectSame(grouped(cases[k]), counted(cases[k]), what);
+        expectEachNumberStoredOnce(cases[k], what);
+    }
+    // A smaller run after a full one: the numbers of the earlier count are gone.
     expectSame(grouped({"1", "2", "1"}), pairwise({"1", "2", "1"}), "after the full runs");
+    expectEachNumberStoredOnce({"1", "2", "1"}, "after the full runs");
 }
 
 TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
@@ -189,15 +250,14 @@ TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
         {std::string("\0" "1\t2\x1a" "3\x80\xb9\xff" "4", 10), "1234"},
         {"/0:9", "09"},
         {std::string(255, '8'), std::string(255, '8')},
+        {std::string(15, '1') + "x", std::string(15, '1')},
+        {"x" + std::string(16, '2') + "y" + std::string(15, '3'), std::string(16, '2') + std::string(15, '3')},
+        {std::string(31, 'a') + "9", "9"},
     };
-    W::participantCount = static_cast<std::int16_t>(std::size(rows));
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        W::participantLines[i + 1] = textOf(rows[i].line);
-        W::schoolNumbers[i + 1] = ShortText{};
-    }
-    W::extractSchoolNumbers();
-    for (std::size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(stringOf(W::schoolNumbers[i + 1]), rows[i].number) << "line " << i + 1;
+    std::vector<std::string> lines;
+    for (const auto& row : rows) lines.push_back(row.line);
+    const Results got = grouped(lines);
+    for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(got.numbers[i], rows[i].number) << "line " << i + 1;
 }
 
 TEST(SchoolsExtraction, FullListOfRandomLinesKeepsExactlyTheDigits) {
@@ -208,17 +268,12 @@ TEST(SchoolsExtraction, FullListOfRandomLinesKeepsExactlyTheDigits) {
         line.resize(random() % 256);
         for (auto& byte : line) byte = static_cast<char>(random() % 4 == 0 ? '0' + random() % 10 : random() % 256);
     }
-    W::participantCount = full;
-    for (int i = 1; i <= full; ++i) {
-        W::participantLines[i] = textOf(lines[i - 1]);
-        W::schoolNumbers[i] = ShortText{};
-    }
-    W::extractSchoolNumbers();
+    const Results got = grouped(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string digits;
         for (char c : lines[i])
             if (c >= '0' && c <= '9') digits += c;
-        ASSERT_EQ(stringOf(W::schoolNumbers[i + 1]), digits) << "line " << i + 1;
+        ASSERT_EQ(got.numbers[i], digits) << "line " << i + 1;
     }
 }
 
