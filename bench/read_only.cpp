@@ -1,7 +1,7 @@
-// read_only: reads "schools.in" the way the schools programs do and nothing
-// else, the baseline for the cost of reading a schools input: the count and
-// its line, then every participant line into one text, the rest of each line
-// skipped. Each file operation is checked at once, as in the programs.
+// The read-only loop: reads "schools.in" the way the schools programs do and
+// nothing else, the baseline for what reading a schools input costs: the count
+// and the rest of its line, then every participant line into one text and the
+// rest of that line skipped, each file operation checked at once.
 #include <cstdint>
 
 #include "frame.h"

@@ -28,6 +28,14 @@ using namespace taskio;
 
 #define SCHOOLS_STEP [[gnu::always_inline]] static inline void
 
+// The participant line being read and scanned for digits, dropped once its
+// number is taken. The room after the text lets digits be moved in blocks
+// that reach past it.
+struct LineBuffer {
+    ShortText text;
+    std::uint8_t spill[32] = {};
+};
+
 struct SchoolNumbers {
     // The number of participants of the contest.
     static constexpr std::int16_t maxParticipants = 102;
@@ -37,46 +45,52 @@ struct SchoolNumbers {
     // A school number is selected when fewer participants than this share it.
     static constexpr std::int16_t reportLimit = 5;
 
-    // A distinct school number: where its digits stand in the arena, how many
-    // participants have it, and whether it has been answered.
+    // A distinct school number: its key, where its digits stand in the
+    // arena, how many participants have it, and whether it has been answered.
+    // A number of up to eight digits is its own key, its digit bytes as one
+    // word; a longer number's key is a hash of its digits.
     struct DistinctNumber {
+        std::uint64_t key;
         std::uint32_t start;
-        std::uint32_t hash;     // the high half of its hash, tried before the bytes
         std::int16_t sharers;   // the participants' count: how many have this number
         std::uint16_t bucket;   // where the table holds it
         std::uint8_t length;
         bool answered;
     };
 
-    // Room for every participant line being all digits, and sixteen bytes
-    // more, since digits are stored and hashed sixteen bytes at a time.
-    static constexpr std::uint32_t arenaSize = std::uint32_t{listSlots} * ShortText::capacity + 16;
+    // Room for every participant line being all digits, and 32 bytes more,
+    // since digits are moved and read in blocks of sixteen and 32.
+    static constexpr std::uint32_t arenaSize = std::uint32_t{listSlots} * ShortText::capacity + 32;
     // Two buckets for each participant a count can name, so a search always
     // ends at its number or at an empty bucket.
     static constexpr std::uint32_t maxBuckets = 65536;
 
     static inline std::int16_t participantCount;
-    // The participant line being read and scanned for digits; it is dropped
-    // once its number is taken.
-    static inline ShortText lineCopy;
+    static inline LineBuffer lineBuffer;
+    static constexpr ShortText& lineCopy = lineBuffer.text;
     // The digits of every distinct number, in order of first occurrence.
     static inline std::uint8_t digitArena[arenaSize];
     static inline std::uint32_t arenaUsed;
     static inline std::int16_t distinctCount;
     static inline DistinctNumber distinctNumbers[listSlots + 1];
-    // Slot i: the distinct number of participant i.
-    static inline std::int16_t schoolNumbers[listSlots + 1];
+    // Slot i of the three lists of distinct numbers. They are kept slot by
+    // slot, so a small count touches one page of them rather than one per
+    // list.
+    struct Slot {
+        std::int16_t schoolNumber;    // participant i's
+        std::int16_t selectedNumber;  // the i-th entry of those whose number fewer than reportLimit share, in input order
+        std::int16_t answerNumber;    // the i-th distinct selected number, in order of first occurrence
+    };
+    static inline Slot slots[listSlots + 1];
     static inline std::int16_t selectedCount;
-    // One entry per participant whose number fewer than reportLimit share, in
-    // input order: the distinct number.
-    static inline std::int16_t selectedNumbers[listSlots + 1];
     static inline std::int16_t answerCount;
-    // Every distinct selected number once, in order of first occurrence.
-    static inline std::int16_t answerNumbers[listSlots + 1];
     // Hash buckets: the distinct number, or 0 for an empty bucket. Only the
-    // first bucketMask + 1 are used.
+    // first bucketMask + 1 are used; a key's first bucket is the top bits of
+    // its product with keyFactor, from bucketShift on.
     static inline std::int16_t numberTable[maxBuckets];
     static inline std::uint32_t bucketMask;
+    static inline std::uint32_t bucketShift;
+    static constexpr std::uint64_t keyFactor = 0x9E3779B97F4A7C15u;
 
     // Loop indices. A loop over slots 1 to n starts from 0 and steps before
     // its body, so the index never passes n: at n = 32767 a 16-bit index
@@ -87,23 +101,38 @@ struct SchoolNumbers {
     // How many participants, the i-th included, have the i-th participant's
     // school number.
     static std::int16_t schoolCount(std::int16_t participant) {
-        return distinctNumbers[schoolNumbers[participant]].sharers;
+        return distinctNumbers[slots[participant].schoolNumber].sharers;
     }
 
     // The digits of a distinct number.
     static const std::uint8_t* digitsOf(std::int16_t number) { return digitArena + distinctNumbers[number].start; }
 
-    // The distinct number as a text, to be written.
+    // The distinct number as a text, to be written: moved in 16-byte blocks,
+    // since the arena has room after every number and the bytes past a
+    // text's length carry no meaning; only a block that would pass the end
+    // of the text is moved byte by byte.
     static void copyNumber(ShortText& text, std::int16_t number) {
-        text.length = distinctNumbers[number].length;
-        std::memcpy(text.bytes, digitsOf(number), text.length);
+        const std::uint8_t* from = digitsOf(number);
+        const std::uint32_t length = distinctNumbers[number].length;
+        text.length = static_cast<std::uint8_t>(length);
+        std::uint32_t position = 0;
+        for (; position + 16 <= length; position += 16) copyBlock(text.bytes + position, from + position);
+        if (position < length) {
+            if (position + 16 <= ShortText::capacity)
+                copyBlock(text.bytes + position, from + position);
+            else
+                std::memcpy(text.bytes + position, from + position, length - position);
+        }
+    }
+
+    static void copyBlock(std::uint8_t* to, const std::uint8_t* from) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
     }
 
     // Before the first participant line: no number is known, no entry
     // selected, and the table has two buckets for every participant of the
-    // count. Only the buckets an
-    // earlier count filled, if any, are emptied, so a run touches no more of
-    // the table than it uses.
+    // count. Only the buckets an earlier count filled, if any, are emptied,
+    // so a run touches no more of the table than it uses.
     SCHOOLS_STEP startSchoolNumbers() {
         for (otherIndex = 0; otherIndex < distinctCount;) {
             ++otherIndex;
@@ -114,114 +143,117 @@ struct SchoolNumbers {
         selectedCount = 0;
         answerCount = 0;
         bucketMask = 15;
-        while (bucketMask < maxBuckets - 1 && static_cast<std::int32_t>((bucketMask + 1) / 2) < participantCount)
+        bucketShift = 60;
+        while (bucketMask < maxBuckets - 1 && static_cast<std::int32_t>((bucketMask + 1) / 2) < participantCount) {
             bucketMask = bucketMask * 2 + 1;
+            --bucketShift;
+        }
     }
 
     // The school number of participant line i, held in lineCopy: its digit
     // bytes in order, leading zeros and all, every other byte passed over.
     // They are stored after the numbers already known; a number met before
-    // is found there and its copy given up.
-    [[gnu::noinline]] static void takeSchoolNumber(std::int16_t participant) {
-        std::uint8_t* digits = digitArena + arenaUsed;
-        const std::uint32_t length = storeDigits(lineCopy, digits);
-        const std::uint64_t hash = digitHash(digits, length);
-        const std::uint32_t high = static_cast<std::uint32_t>(hash >> 32);
-        std::uint32_t bucket = static_cast<std::uint32_t>(hash) & bucketMask;
-        for (;; bucket = (bucket + 1) & bucketMask) {
+    // is found among them and the copy given up. A short number found in its
+    // first bucket, the common case, is dealt with here.
+    SCHOOLS_STEP takeSchoolNumber(std::int16_t participant) {
+        std::uint8_t* const digits = digitArena + arenaUsed;
+        const std::uint32_t length = storeDigits(digits);
+        // Zeros after the digits, which are never zero bytes, end the
+        // number's last word.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + length), _mm_setzero_si128());
+        std::uint64_t key;
+        std::memcpy(&key, digits, 8);
+        if (length <= 8) {
+            const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
             const std::int16_t number = numberTable[bucket];
-            if (number == 0) break;
-            const DistinctNumber& known = distinctNumbers[number];
-            if (known.hash == high && known.length == length && std::memcmp(digitsOf(number), digits, length) == 0) {
-                schoolNumbers[participant] = number;
-                ++distinctNumbers[number].sharers;
+            DistinctNumber& known = distinctNumbers[number];
+            if (number != 0 && known.key == key) {
+                slots[participant].schoolNumber = number;
+                ++known.sharers;
+                return;
+            }
+        }
+        findOrAddNumber(participant, key, length);
+    }
+
+    // The rest of takeSchoolNumber: a search along the buckets for the
+    // number stored after the known ones, which becomes a known one in the
+    // empty bucket the search ends at if it is not found. A short number is
+    // its own key, so equal keys and lengths are enough for it; a long one is
+    // compared byte for byte.
+    [[gnu::noinline]] static void findOrAddNumber(std::int16_t participant, std::uint64_t key, std::uint32_t length) {
+        const std::uint8_t* const digits = digitArena + arenaUsed;
+        if (length > 8) key = longKey(digits, length);
+        std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
+        for (std::int16_t number; (number = numberTable[bucket]) != 0; bucket = (bucket + 1) & bucketMask) {
+            DistinctNumber& known = distinctNumbers[number];
+            if (known.key == key && known.length == length &&
+                (length <= 8 || std::memcmp(digitsOf(number), digits, length) == 0)) {
+                slots[participant].schoolNumber = number;
+                ++known.sharers;
                 return;
             }
         }
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
-        distinctNumbers[number] = DistinctNumber{arenaUsed, high, 1, static_cast<std::uint16_t>(bucket),
+        distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint16_t>(bucket),
                                                  static_cast<std::uint8_t>(length), false};
         arenaUsed += length;
-        schoolNumbers[participant] = number;
+        slots[participant].schoolNumber = number;
     }
 
-    // Stores the digit bytes of the line at the destination, in their order,
-    // and gives their count. The line is looked at sixteen bytes at a time: a
-    // block of digits only is stored whole, one without digits passed over,
-    // and in any other the digits are stored one by one. The destination has
-    // room for 255 bytes.
-    static std::uint32_t storeDigits(const ShortText& line, std::uint8_t* to) {
-        const std::uint32_t length = line.length;
-        std::uint32_t stored = 0;
-        std::uint32_t position = 0;
-        for (; position + 16 <= length; position += 16) {
-            const unsigned mask = digitMask(line.bytes + position);
-            if (mask == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + stored),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.bytes + position)));
-                stored += 16;
+    // Stores the digit bytes of lineCopy at the destination, in their order,
+    // and gives their count. The line is looked at 32 bytes at a time: a
+    // stretch of digits only is moved whole, one without digits passed over,
+    // and from any other the digits are moved one by one. The destination
+    // has room for 255 bytes and 32 more.
+    [[gnu::always_inline]] static inline std::uint32_t storeDigits(std::uint8_t* to) {
+        // The text's bytes as part of the line buffer, whose room after them
+        // every stretch read here stays within.
+        const std::uint8_t* stretch = reinterpret_cast<const std::uint8_t*>(&lineBuffer) + 1;
+        std::uint32_t left = lineCopy.length;
+        std::uint8_t* next = to;
+        for (;;) {
+            std::uint32_t mask = digitMask(stretch);
+            if (left > 16) mask |= digitMask(stretch + 16) << 16;
+            if (left < 32) mask &= (1u << left) - 1u;  // the bytes past the line
+            if (mask == 0xFFFFFFFFu) {
+                copyBlock(next, stretch);
+                copyBlock(next + 16, stretch + 16);
+                next += 32;
             } else {
-                stored = storeMarked(to, stored, line.bytes + position, mask);
+                for (; mask != 0; mask &= mask - 1) *next++ = stretch[__builtin_ctz(mask)];
             }
+            if (left <= 32) return static_cast<std::uint32_t>(next - to);
+            left -= 32;
+            stretch += 32;
         }
-        if (position < length) {
-            // Fewer than sixteen bytes are left: they are looked at within
-            // the sixteen bytes that end the line, or in a line shorter than
-            // that, within the sixteen that begin it, which the text holds.
-            const std::uint32_t base = length >= 16 ? length - 16 : 0;
-            const unsigned unseen = ~((1u << (position - base)) - 1u) & ((1u << (length - base)) - 1u);
-            stored = storeMarked(to, stored, line.bytes + base, digitMask(line.bytes + base) & unseen);
-        }
-        return stored;
     }
 
-    // Bit i set when byte i of the sixteen is a digit. Signed comparisons are
-    // right here: bytes above 127 compare below '0'.
-    static unsigned digitMask(const std::uint8_t* bytes) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        const __m128i digits =
-            _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
-        return static_cast<unsigned>(_mm_movemask_epi8(digits));
+    // Bit i set when byte i of the sixteen is a digit: a byte minus '0' is
+    // at most 9 as an unsigned byte only for the ten digits.
+    [[gnu::always_inline]] static inline std::uint32_t digitMask(const std::uint8_t* bytes) {
+        const __m128i offsets =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8('0'));
+        return static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets)));
     }
 
-    // The bytes of the sixteen whose bits are set, one by one.
-    static std::uint32_t storeMarked(std::uint8_t* to, std::uint32_t stored, const std::uint8_t* bytes, unsigned mask) {
-        for (; mask != 0; mask &= mask - 1) to[stored++] = bytes[__builtin_ctz(mask)];
-        return stored;
-    }
-
-    // Sixteen bytes at a time in two lanes, each word multiplied in; the
-    // final mix folds the high bits, which every byte reaches, into the low
-    // bits that pick a bucket. Equal hashes are still compared byte for byte,
-    // so the hash decides only how fast a number finds its equal. Reads up to
-    // sixteen bytes from the start, whatever the length.
-    static std::uint64_t digitHash(const std::uint8_t* bytes, std::uint32_t length) {
-        std::uint64_t low = 0x9E3779B97F4A7C15u * (length + 1u);
-        std::uint64_t high = 0xC2B2AE3D27D4EB4Fu;
-        std::uint32_t position = 0;
-        for (; position + 16 <= length; position += 16) {
+    // The key of a number of more than eight digits: its 16-byte blocks,
+    // zeros after its end, in two lanes, each word multiplied in, and the
+    // two folded together. Equal keys are still compared byte for byte, so
+    // the key decides only how fast a long number finds its equal.
+    [[gnu::noinline]] static std::uint64_t longKey(const std::uint8_t* bytes, std::uint32_t length) {
+        std::uint64_t low = length;
+        std::uint64_t high = 0;
+        for (std::uint32_t position = 0; position < length; position += 16) {
             std::uint64_t words[2];
             std::memcpy(words, bytes + position, 16);
             low = (low ^ words[0]) * 0xff51afd7ed558ccdu;
             high = (high ^ words[1]) * 0xc4ceb9fe1a85ec53u;
         }
-        // The last sixteen bytes of the number, or for a shorter number its
-        // bytes alone: what lies past the length is no part of it.
-        std::uint64_t rest[2];
-        if (length >= 16) {
-            std::memcpy(rest, bytes + length - 16, 16);
-        } else {
-            std::memcpy(rest, bytes, 16);
-            const unsigned bits = 8u * length;
-            rest[0] &= bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-            rest[1] &= bits <= 64 ? 0 : (std::uint64_t{1} << (bits - 64)) - 1;
-        }
-        std::uint64_t hash = (low ^ rest[0]) * 0xc4ceb9fe1a85ec53u + ((high ^ rest[1]) * 0xff51afd7ed558ccdu);
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdu;
-        hash ^= hash >> 33;
-        return hash;
+        std::uint64_t key = low ^ (high + (high >> 29));
+        return key ^ (key >> 32);
     }
 
     // The participants whose count is below reportLimit, one entry each, in
@@ -232,23 +264,23 @@ struct SchoolNumbers {
             ++index;
             if (schoolCount(index) < reportLimit) {
                 ++selectedCount;
-                selectedNumbers[selectedCount] = schoolNumbers[index];
+                slots[selectedCount].selectedNumber = slots[index].schoolNumber;
             }
         }
     }
 
-    // answerNumbers: every distinct selected number once, in order of its
+    // The answers: every distinct selected number once, in order of its
     // first occurrence among the selected entries. An entry whose number has
     // been answered is a repeat.
     SCHOOLS_STEP removeRepeats() {
         answerCount = 0;
         for (index = 0; index < selectedCount;) {
             ++index;
-            const std::int16_t number = selectedNumbers[index];
+            const std::int16_t number = slots[index].selectedNumber;
             if (distinctNumbers[number].answered) continue;
             distinctNumbers[number].answered = true;
             ++answerCount;
-            answerNumbers[answerCount] = number;
+            slots[answerCount].answerNumber = number;
         }
     }
 };

@@ -105,14 +105,14 @@ struct Schools : SchoolNumbers {
 
     // A count line, then the numbers of slots 1 to count of the list, one
     // per line; every line ends with a line end, the last one too.
-    SCHOOLS_STEP writeCountAndNumbers(std::int16_t count, const std::int16_t (&numbers)[listSlots + 1]) {
+    SCHOOLS_STEP writeCountAndNumbers(std::int16_t count, std::int16_t Slot::*list) {
         writeInteger(0, outFile, count);
         checkIo();
         writeLineEnd(outFile);
         checkIo();
         for (otherIndex = 0; otherIndex < count;) {
             ++otherIndex;
-            copyNumber(numberText, numbers[otherIndex]);
+            copyNumber(numberText, slots[otherIndex].*list);
             writeText(0, outFile, numberText);
             checkIo();
             writeLineEnd(outFile);
@@ -127,10 +127,10 @@ struct Schools : SchoolNumbers {
     }
 
     // The number of answers, then the answers.
-    SCHOOLS_STEP writeAnswers() { writeCountAndNumbers(answerCount, answerNumbers); }
+    SCHOOLS_STEP writeAnswers() { writeCountAndNumbers(answerCount, &Slot::answerNumber); }
 
     // Every selected entry, repeats and all, in input order.
-    SCHOOLS_STEP writeSelected() { writeCountAndNumbers(selectedCount, selectedNumbers); }
+    SCHOOLS_STEP writeSelected() { writeCountAndNumbers(selectedCount, &Slot::selectedNumber); }
 
     // As writeSelected, but the last number has no line end after it; with
     // nothing selected only the count line, 0, and its line end.
@@ -141,7 +141,7 @@ struct Schools : SchoolNumbers {
         checkIo();
         for (otherIndex = 0; otherIndex < selectedCount;) {
             ++otherIndex;
-            copyNumber(numberText, selectedNumbers[otherIndex]);
+            copyNumber(numberText, slots[otherIndex].selectedNumber);
             writeText(0, outFile, numberText);
             checkIo();
             if (otherIndex == selectedCount) break;

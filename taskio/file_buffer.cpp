@@ -10,14 +10,12 @@ constexpr std::uint16_t notOpenForInput = 104;
 constexpr std::uint16_t notOpenForOutput = 105;
 }  // namespace
 
-bool readable(TaskFile& file) {
-    if (file.state == FileState::openForReading) return true;
+bool refuseRead(TaskFile& file) {
     pendingIoError = file.state == FileState::closed ? fileNotOpen : notOpenForInput;
     return false;
 }
 
-bool writable(TaskFile& file) {
-    if (file.state == FileState::openForWriting) return true;
+bool refuseWrite(TaskFile& file) {
     pendingIoError = file.state == FileState::closed ? fileNotOpen : notOpenForOutput;
     return false;
 }
@@ -45,7 +43,7 @@ void passOn(TaskFile& file) {
     if (std::uint16_t code = platform::writeBlock(file.handle, file.buffer, pending)) pendingIoError = code;
 }
 
-void putBytes(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
+void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
     while (count > static_cast<std::uint32_t>(file.writeEnd - file.writePos)) {
         std::uint16_t room = file.writeEnd - file.writePos;
         std::memcpy(file.buffer + file.writePos, bytes, room);

@@ -4,15 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "frame.h"
 
 namespace taskio::detail {
 
+// Leave 103, or 104 or 105 for a file open the other way, and give false.
+bool refuseRead(TaskFile& file);
+bool refuseWrite(TaskFile& file);
+
 // True when the file is open for reading; otherwise sets 103 or 104.
-bool readable(TaskFile& file);
+inline bool readable(TaskFile& file) { return file.state == FileState::openForReading || refuseRead(file); }
 // True when the file is open for writing; otherwise sets 103 or 105.
-bool writable(TaskFile& file);
+inline bool writable(TaskFile& file) { return file.state == FileState::openForWriting || refuseWrite(file); }
 
 // Refills the buffer with the next block of at most 256 bytes. False at the
 // end of the input or on a failed read, whose code is left pending.
@@ -30,7 +35,12 @@ void passOn(TaskFile& file);
 // Adds bytes to the output: whenever they overflow the buffer, the buffer is
 // filled up and passed on as one block of 256 bytes. A buffer left exactly
 // full stays until the next byte or closeFile.
-void putBytes(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count);
+void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count);
+inline void putBytes(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
+    if (count > static_cast<std::uint32_t>(file.writeEnd - file.writePos)) return putOverflowing(file, bytes, count);
+    std::memcpy(file.buffer + file.writePos, bytes, count);
+    file.writePos = static_cast<std::uint16_t>(file.writePos + count);
+}
 void putRepeated(TaskFile& file, std::uint8_t byte, std::uint32_t count);
 
 // The end of a write operation: a character device gets its bytes now.

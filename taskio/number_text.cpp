@@ -130,9 +130,12 @@ NumberText numberText(double value, std::int32_t width, std::int32_t decimals) {
                     if (digits.addOne()) ++e;
                     r = r - truncated(r);
                 }
+                // r - int(r) is r less the digit last taken from it.
+                std::int64_t digit = truncatedToInteger(r);
                 for (int j = 0; j < n; ++j) {
-                    r = (r - truncated(r)) * 10;
-                    digits.push(truncatedToInteger(r));
+                    r = (r - static_cast<Extended>(digit)) * 10;
+                    digit = truncatedToInteger(r);
+                    digits.push(digit);
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include "file_buffer.h"
 #include "frame.h"
+#include "texts.h"
 
 namespace taskio {
 
@@ -27,12 +28,19 @@ bool prepareOpen(TaskFile& file) {
 
 }  // namespace
 
+// Every element is reset; the buffer's bytes are not, since no position
+// covers them.
 void bindFile(TaskFile& file, const ShortText& name) {
-    file = TaskFile{};
-    file.name = name;
+    copyText(file.name, name);
+    file.state = FileState::closed;
     file.bound = true;
+    file.device = false;
+    file.atEnd = false;
+    file.handle = 0;
     file.lineEnd[0] = '\r';
     file.lineEnd[1] = '\n';
+    file.readPos = file.readEnd = 0;
+    file.writePos = file.writeEnd = 0;
 }
 
 void openInput(TaskFile& file) {

@@ -93,11 +93,11 @@ Results grouped(const std::vector<std::string>& lines) {
     W::removeRepeats();
     Results r;
     for (std::size_t i = 1; i <= lines.size(); ++i) {
-        r.numbers.push_back(numberOf(W::schoolNumbers[i]));
+        r.numbers.push_back(numberOf(W::slots[i].schoolNumber));
         r.counts.push_back(W::schoolCount(static_cast<std::int16_t>(i)));
     }
-    for (int i = 1; i <= W::selectedCount; ++i) r.selected.push_back(numberOf(W::selectedNumbers[i]));
-    for (int i = 1; i <= W::answerCount; ++i) r.answers.push_back(numberOf(W::answerNumbers[i]));
+    for (int i = 1; i <= W::selectedCount; ++i) r.selected.push_back(numberOf(W::slots[i].selectedNumber));
+    for (int i = 1; i <= W::answerCount; ++i) r.answers.push_back(numberOf(W::slots[i].answerNumber));
     return r;
 }
 
