@@ -65,14 +65,15 @@ def contest_input():
 
 def random_input(count):
     """count participants as above, the school drawn at random from count / 15
-    schools: about three participants to each class and school, whatever the
-    count, so every size has the same mix of rare and common numbers."""
+    four-digit school numbers: about three participants to each class and
+    school, and lines of the same shape, whatever the count, so every size
+    has the same mix of rare and common numbers."""
     rng = random.Random(count)
     schools = max(1, count // 15)
     lines = [str(count)]
     for _ in range(count):
         lines.append(f"{rng.choice(SURNAMES)} {rng.choice(INITIALS)}. {rng.choice(CLASSES)} "
-                     f"{rng.randint(1, schools)}")
+                     f"{1000 + rng.randrange(schools)}")
     return ("\r\n".join(lines) + "\r\n").encode()
 
 
@@ -105,11 +106,11 @@ def clear_outputs(folder):
 
 
 def timed_run(binary, folder):
-    """One run in an empty environment: (status, wall seconds, page faults).
+    """One run in the current directory, which is folder, and an empty
+    environment: (status, wall seconds, page faults).
     The outputs are removed first, outside the timed span, so every run
     creates its output as the first one did."""
     clear_outputs(folder)
-    os.chdir(folder)
     before = time.perf_counter()
     pid = os.posix_spawn(binary, [binary], {}, file_actions=DEV_NULL)
     _, status, usage = os.wait4(pid, 0)
@@ -173,6 +174,7 @@ class Table:
     def measure(self, bins, work):
         folder = os.path.join(work, self.name.replace(" ", "-"), "run")
         os.makedirs(folder)
+        os.chdir(folder)  # the spawned programs' working directory
         for name, data in self.files.items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
@@ -230,8 +232,8 @@ class Checks:
     def add(self, case, figure, target, met):
         self.results.append((case, figure, target, met))
 
-    def at_most(self, case, value, limit, unit=""):
-        self.add(case, f"{value:,.3f}{unit}", f"<= {limit:,.3f}{unit}", value <= limit)
+    def at_most(self, case, value, limit):
+        self.add(case, f"{value:.3f}", f"<= {limit:.3f}", value <= limit)
 
     def print(self):
         print("\ntargets")
@@ -245,7 +247,6 @@ class Checks:
 
 def check(tables, growth, checks):
     start, contest, rand, distinct = tables
-    floor = start.rows["floor"]["instructions"]
     for p in POBEDA + ["scratch", "schools-openonly", "schools-nofile"]:
         checks.at_most(f"{p}: instructions x floor", start.ratio(p, "instructions"), 1.15)
     for p in SCHOOLS_READING:
@@ -269,8 +270,8 @@ def check(tables, growth, checks):
         for p in SCHOOLS:
             if p in table.rows:
                 peak = table.rows[p]["peak"]
-                checks.add(f"{p}, {table.name}: peak memory", f"{peak} kB", f"<= {limit:.0f} kB",
-                           peak is not None and peak <= limit)
+                checks.add(f"{p}, {table.name}: peak memory", f"{peak} kB" if peak else "not measured",
+                           f"<= {limit:.0f} kB", peak is not None and peak <= limit)
     per = [row[2] for row in growth]
     checks.add("growth: instructions per participant", f"{min(per):.1f} to {max(per):.1f}", "within 10%",
                max(per) <= 1.1 * min(per))
@@ -290,7 +291,6 @@ def check(tables, growth, checks):
         if copy and copy["outputs"].get("schools.out") != table.files["schools.in"]:
             differing.append(f"copy-loop ({table.name})")
     checks.add("peers answer as ours, copy loop copies", ", ".join(differing) or "all", "all", not differing)
-    return floor
 
 
 # ------------------------------------------------------------------- main ---
@@ -357,6 +357,7 @@ def main():
             base = growth[0][1] if growth else total
             growth.append((count, total, (total - base) / count if count else 0.0))
         growth = growth[1:]
+        os.chdir(REPO)
 
     print("instructions: whole process under callgrind; wall: spawn to reaped; faults: minor and major page faults "
           "(median); peak: VmHWM at exit")

@@ -47,13 +47,13 @@ struct SchoolNumbers {
 
     // A distinct school number: its key, where its digits stand in the
     // arena, how many participants have it, and whether it has been answered.
-    // A number of up to eight digits is its own key, its digit bytes as one
-    // word; a longer number's key is a hash of its digits.
+    // A number of up to eight digits is its own key, its digit bytes and
+    // zeros after them as one word, so equal keys mean equal numbers; a
+    // longer number's key is a hash of its digits with the top bit set.
     struct DistinctNumber {
         std::uint64_t key;
         std::uint32_t start;
-        std::int16_t sharers;   // the participants' count: how many have this number
-        std::uint16_t bucket;   // where the table holds it
+        std::int16_t sharers;  // the participants' count: how many have this number
         std::uint8_t length;
         bool answered;
     };
@@ -131,13 +131,10 @@ struct SchoolNumbers {
 
     // Before the first participant line: no number is known, no entry
     // selected, and the table has two buckets for every participant of the
-    // count. Only the buckets an earlier count filled, if any, are emptied,
-    // so a run touches no more of the table than it uses.
+    // count. Only the buckets of an earlier count, if any, are emptied, so a
+    // run touches no more of the table than it uses.
     SCHOOLS_STEP startSchoolNumbers() {
-        for (otherIndex = 0; otherIndex < distinctCount;) {
-            ++otherIndex;
-            numberTable[distinctNumbers[otherIndex].bucket] = 0;
-        }
+        if (distinctCount != 0) std::memset(numberTable, 0, (bucketMask + 1) * sizeof numberTable[0]);
         distinctCount = 0;
         arenaUsed = 0;
         selectedCount = 0;
@@ -196,17 +193,16 @@ struct SchoolNumbers {
         }
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
-        distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint16_t>(bucket),
-                                                 static_cast<std::uint8_t>(length), false};
+        distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length), false};
         arenaUsed += length;
         slots[participant].schoolNumber = number;
     }
 
     // Stores the digit bytes of lineCopy at the destination, in their order,
     // and gives their count. The line is looked at 32 bytes at a time: a
-    // stretch of digits only is moved whole, one without digits passed over,
-    // and from any other the digits are moved one by one. The destination
-    // has room for 255 bytes and 32 more.
+    // stretch that starts with all its digits is moved whole, and from any
+    // other the digits are moved one by one. The destination has room for
+    // 255 bytes and 32 more.
     [[gnu::always_inline]] static inline std::uint32_t storeDigits(std::uint8_t* to) {
         // The text's bytes as part of the line buffer, whose room after them
         // every stretch read here stays within.
@@ -217,10 +213,11 @@ struct SchoolNumbers {
             std::uint32_t mask = digitMask(stretch);
             if (left > 16) mask |= digitMask(stretch + 16) << 16;
             if (left < 32) mask &= (1u << left) - 1u;  // the bytes past the line
-            if (mask == 0xFFFFFFFFu) {
+            if ((mask & (mask + 1)) == 0) {
+                // Its digits, if any, are one run from its start: moved whole.
                 copyBlock(next, stretch);
                 copyBlock(next + 16, stretch + 16);
-                next += 32;
+                next += __builtin_ctzll(~std::uint64_t{mask});
             } else {
                 for (; mask != 0; mask &= mask - 1) *next++ = stretch[__builtin_ctz(mask)];
             }
@@ -252,8 +249,10 @@ struct SchoolNumbers {
             low = (low ^ words[0]) * 0xff51afd7ed558ccdu;
             high = (high ^ words[1]) * 0xc4ceb9fe1a85ec53u;
         }
-        std::uint64_t key = low ^ (high + (high >> 29));
-        return key ^ (key >> 32);
+        const std::uint64_t key = low ^ (high + (high >> 29));
+        // The top bit set: a short number's key, all digit or zero bytes,
+        // never has it.
+        return (key ^ (key >> 32)) | (std::uint64_t{1} << 63);
     }
 
     // The participants whose count is below reportLimit, one entry each, in
