@@ -163,8 +163,9 @@ struct SchoolNumbers {
         if (length <= 8) {
             const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
             const std::int16_t number = numberTable[bucket];
+            if (number == 0) return addNumber(participant, bucket, key, length);
             DistinctNumber& known = distinctNumbers[number];
-            if (number != 0 && known.key == key) {
+            if (known.key == key) {
                 slots[participant].schoolNumber = number;
                 ++known.sharers;
                 return;
@@ -191,6 +192,13 @@ struct SchoolNumbers {
                 return;
             }
         }
+        addNumber(participant, bucket, key, length);
+    }
+
+    // The number just stored after the known ones becomes a known one, in
+    // the empty bucket its search ended at.
+    [[gnu::noinline]] static void addNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key,
+                                            std::uint32_t length) {
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
         distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length), false};
