@@ -17,6 +17,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -214,7 +215,7 @@ struct SchoolNumbers {
     [[gnu::always_inline]] static inline std::uint32_t storeDigits(std::uint8_t* to) {
         // The text's bytes as part of the line buffer, whose room after them
         // every stretch read here stays within.
-        const std::uint8_t* stretch = reinterpret_cast<const std::uint8_t*>(&lineBuffer) + 1;
+        const std::uint8_t* stretch = reinterpret_cast<const std::uint8_t*>(&lineBuffer) + offsetof(ShortText, bytes);
         std::uint32_t left = lineCopy.length;
         std::uint8_t* next = to;
         for (;;) {
