@@ -121,21 +121,26 @@ void expectEachNumberStoredOnce(const std::vector<std::string>& numbers, const s
     EXPECT_EQ(W::arenaUsed, bytes) << what;
 }
 
-// n numbers drawn from a pool of the given size. Pool entries are short texts
-// of a few digit values, and near relatives of each other ("", "0", "00",
-// "07", "7", ...), so that the groups that must stay apart differ in length or
-// in a single byte.
+// n numbers drawn from a pool of the given size. Pool entries are texts of a
+// few digit values, and near relatives of each other ("", "0", "00", "07",
+// "7", ...), so that the groups that must stay apart differ in length or in
+// a single byte. Most are short; some have lengths around eight, sixteen and
+// 32 digits, where a number stops being its own key and where blocks end, and
+// some have 255.
 std::vector<std::string> drawNumbers(std::mt19937& random, std::size_t n, std::size_t poolSize) {
     std::vector<std::string> pool;
-    std::uniform_int_distribution<int> length(0, 3), digit(0, 2), longOne(0, 40);
+    std::uniform_int_distribution<int> shortLength(0, 3), digit(0, 2), kind(0, 40);
+    const int edges[] = {7, 8, 9, 15, 16, 17, 31, 32, 33};
     const char digits[] = {'0', '7', '9'};
     for (std::size_t k = 0; k < poolSize; ++k) {
         std::string s;
-        if (longOne(random) == 0) {
+        const int which = kind(random);
+        if (which == 0) {
             s.assign(255, '5');
             s[random() % 255] = '6';
         } else {
-            for (int l = length(random); l > 0; --l) s += digits[digit(random)];
+            int length = which < 8 ? edges[random() % std::size(edges)] : shortLength(random);
+            for (; length > 0; --length) s += digits[digit(random)];
         }
         pool.push_back(s);
     }
@@ -172,6 +177,9 @@ TEST(SchoolsGrouping, HandPickedCasesMatchThePairwiseLoops) {
         {"4", "4", "4", "4", "5", "5", "5", "5", "5"},
         {"1", "1", "1", "1", "1", "1", "1", "1", "1", "1"},
         {std::string(255, '9'), std::string(254, '9'), std::string(255, '9')},
+        {"12345678", "123456780", "12345678", "1234567", "012345678", "123456780", "00000000", "000000000"},
+        {std::string(16, '3'), std::string(17, '3'), std::string(16, '3') + "4", std::string(17, '3'),
+         std::string(32, '3'), std::string(33, '3'), std::string(32, '3')},
     };
     for (const auto& numbers : cases) {
         std::string what;
