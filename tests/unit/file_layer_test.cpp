@@ -96,7 +96,7 @@ TEST_F(FileLayer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
         bool output;
         std::uint16_t code;
     } rows[] = {
-        {"missing", false, 2},       {"nowhere/file", false, 2}, {"nowhere/file", true, 2},
+        {"missing", false, 2},       {"nowhere/file", false, 2}, {"nowhere/file", true, 3},
         {"plain/file", false, 3},    {"folder", false, 5},       {"folder", true, 5},
     };
     for (const auto& row : rows) {

@@ -1,6 +1,7 @@
 // The POSIX platform layer: task files are opened with an exclusive
 // non-blocking flock, processor exceptions arrive as signals on an alternate
-// stack.
+// stack. A call that a signal interrupts is made again; only close is not,
+// since Linux has released the descriptor whatever close returned.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,17 +23,20 @@ SystemCalls systemCalls = {
     ::fstat,
     ::flock,
     ::ftruncate,
+    ::lseek,
     ::read,
     ::write,
     ::close,
+    ::unlink,
     ::sigaction,
     ::sigaltstack,
+    ::sigprocmask,
     ::_exit,
 };
 
-unsigned short codeFromErrno(int error) {
+unsigned short codeFromErrno(int error, bool creating) {
     switch (error) {
-        case ENOENT: return 2;
+        case ENOENT: return creating ? 3 : 2;
         case ENOTDIR: return 3;
         case EMFILE:
         case ENFILE: return 4;
@@ -50,7 +54,10 @@ unsigned short codeFromErrno(int error) {
         case ENXIO:
         case ENODEV: return 152;  // unknown unit
         case EIO: return 161;     // read fault
-        default: return static_cast<unsigned short>(error & 0xFF);
+        default: {
+            auto code = static_cast<unsigned short>(error & 0xFF);
+            return code != 0 ? code : 255;  // a failure is never reported as none
+        }
     }
 }
 
@@ -61,46 +68,82 @@ namespace {
 using posix::codeFromErrno;
 using posix::systemCalls;
 
+// Makes the call until a signal no longer interrupts it.
+template <class Call>
+auto retried(Call call) {
+    for (;;) {
+        auto result = call();
+        if (result != -1 || errno != EINTR) return result;
+    }
+}
+
+int openFile(const char* path, int flags) {
+    return retried([&] { return systemCalls.open(path, flags | O_NOCTTY, 0666); });
+}
+
+int statusOf(int fd, struct stat& status) {
+    return retried([&] { return systemCalls.fstat(fd, &status); });
+}
+
 // Takes the file for this process alone; another holder means it is in use.
-std::uint16_t lockExclusively(int fd) {
-    if (systemCalls.flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    std::uint16_t code = codeFromErrno(errno);
-    systemCalls.close(fd);
-    return code;
+int lockExclusively(int fd) {
+    return retried([&] { return systemCalls.flock(fd, LOCK_EX | LOCK_NB); });
 }
 
 }  // namespace
 
 std::uint16_t openForReading(const char* path, Handle& handle) {
-    int fd = systemCalls.open(path, O_RDONLY | O_NOCTTY, 0);
+    int fd = openFile(path, O_RDONLY);
     if (fd < 0) return codeFromErrno(errno);
     struct stat status;
-    if (systemCalls.fstat(fd, &status) != 0) {
-        std::uint16_t code = codeFromErrno(errno);
+    int error = 0;
+    if (statusOf(fd, status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))  // refused like a file that cannot be read
+        error = EISDIR;
+    else if (lockExclusively(fd) != 0)
+        error = errno;
+    if (error != 0) {
         systemCalls.close(fd);
-        return code;
+        return codeFromErrno(error);
     }
-    if (S_ISDIR(status.st_mode)) {  // refused like a file that cannot be read
-        systemCalls.close(fd);
-        return codeFromErrno(EISDIR);
-    }
-    if (std::uint16_t code = lockExclusively(fd)) return code;
     handle = fd;
     return 0;
 }
 
 std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice) {
-    // Not truncated at the open: a file that another opener holds must stay
-    // as it was, so it is emptied only once the lock is ours.
-    int fd = systemCalls.open(path, O_WRONLY | O_CREAT | O_NOCTTY, 0666);
-    if (fd < 0) return codeFromErrno(errno);
-    if (std::uint16_t code = lockExclusively(fd)) return code;
+    // Made here only when it did not exist, so that a failure below can take
+    // away what this open made and nothing else. An existing file is not
+    // truncated at the open: a file that another opener holds must stay as
+    // it was, so it is emptied only once the lock is ours.
+    bool created = true;
+    int fd = openFile(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = openFile(path, O_WRONLY);
+        // Gone again, or a symlink to nothing yet: its target is made where
+        // it points, and is not ours to take away.
+        if (fd < 0 && errno == ENOENT) fd = openFile(path, O_WRONLY | O_CREAT);
+    }
+    if (fd < 0) return codeFromErrno(errno, true);
+
     struct stat status;
-    if (systemCalls.fstat(fd, &status) != 0 ||
-        (S_ISREG(status.st_mode) && status.st_size != 0 && systemCalls.ftruncate(fd, 0) != 0)) {
-        std::uint16_t code = codeFromErrno(errno);
+    int error = 0;
+    if (lockExclusively(fd) != 0) {
+        error = errno;
+        // Another opener took the file between our create and our lock: it
+        // is theirs now.
+        if (error == EWOULDBLOCK) created = false;
+    } else if (statusOf(fd, status) != 0) {
+        error = errno;
+    } else if (S_ISREG(status.st_mode) && status.st_size != 0 &&
+               retried([&] { return systemCalls.ftruncate(fd, 0); }) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        if (created) retried([&] { return systemCalls.unlink(path); });
         systemCalls.close(fd);
-        return code;
+        return codeFromErrno(error, true);
     }
     isDevice = S_ISCHR(status.st_mode);
     handle = fd;
@@ -108,7 +151,7 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
 }
 
 std::uint16_t readBlock(Handle handle, std::uint8_t* into, std::uint32_t size, std::uint32_t& got) {
-    ssize_t count = systemCalls.read(static_cast<int>(handle), into, size);
+    ssize_t count = retried([&] { return systemCalls.read(static_cast<int>(handle), into, size); });
     if (count < 0) {
         got = 0;
         return codeFromErrno(errno);
@@ -119,7 +162,19 @@ std::uint16_t readBlock(Handle handle, std::uint8_t* into, std::uint32_t size, s
 
 std::uint16_t writeBlock(Handle handle, const std::uint8_t* from, std::uint32_t size) {
     if (size == 0) return 0;
-    return systemCalls.write(static_cast<int>(handle), from, size) == static_cast<ssize_t>(size) ? 0 : 101;
+    int fd = static_cast<int>(handle);
+    ssize_t written = retried([&] { return systemCalls.write(fd, from, size); });
+    if (written == static_cast<ssize_t>(size)) return 0;
+    // A short write to a disk file has left part of the block behind it: the
+    // file is cut back to what earlier writes passed on, and the position with
+    // it, since another process may share it. A failed write wrote nothing; on
+    // a pipe or device lseek or ftruncate fails and nothing is cut.
+    if (written > 0) {
+        off_t end = retried([&] { return systemCalls.lseek(fd, 0, SEEK_CUR); });
+        if (end >= written && retried([&] { return systemCalls.ftruncate(fd, end - written); }) == 0)
+            retried([&] { return systemCalls.lseek(fd, end - written, SEEK_SET); });
+    }
+    return 101;
 }
 
 void closeHandle(Handle handle) { systemCalls.close(static_cast<int>(handle)); }
@@ -128,7 +183,7 @@ Handle standardOutput() { return STDOUT_FILENO; }
 
 bool isCharacterDevice(Handle handle) {
     struct stat status;
-    return systemCalls.fstat(static_cast<int>(handle), &status) == 0 && S_ISCHR(status.st_mode);
+    return statusOf(static_cast<int>(handle), status) == 0 && S_ISCHR(status.st_mode);
 }
 
 namespace {
@@ -140,6 +195,9 @@ alignas(16) std::uint8_t alternateStack[64 * 1024];
 
 // How far from the stack pointer a fault still counts as running out of stack.
 constexpr std::uintptr_t stackOverflowReach = 64 * 1024;
+
+// The signals that stand for processor exceptions and Ctrl-C.
+constexpr int handledSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGINT};
 
 struct Mapped {
     std::uint16_t code;
@@ -182,23 +240,68 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     exceptionHook(mapped.code, faultAt, mapped.resetFpu);
 }
 
+// Descriptors 0 to 2 that the parent left closed are opened on /dev/null, so
+// that no task file can become standard output and receive a report.
+bool openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        struct stat status;
+        if (statusOf(fd, status) == 0 || errno != EBADF) continue;
+        // The lowest free descriptor: this one, since those below it are open.
+        int opened = openFile("/dev/null", O_RDWR);
+        if (opened < 0) return false;
+        if (opened != fd) {
+            systemCalls.close(opened);
+            errno = EBADF;
+            return false;
+        }
+    }
+    return true;
+}
+
+int setAction(int signal, const struct sigaction& action) {
+    return retried([&] { return systemCalls.sigaction(signal, &action, nullptr); });
+}
+
 }  // namespace
 
 std::uint16_t installExceptionHook(ExceptionHook hook) {
+    // This is the platform's start-up: everything the run needs so that it
+    // can only end through the report or a normal exit is set here, and any
+    // call that fails ends the run with the code of its errno.
     exceptionHook = hook;
+    if (!openStandardDescriptors()) return codeFromErrno(errno);
+
+    // A signal the parent left blocked would kill the run when it is raised
+    // by a fault.
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int signal : handledSignals) sigaddset(&handled, signal);
+    if (retried([&] { return systemCalls.sigprocmask(SIG_UNBLOCK, &handled, nullptr); }) != 0)
+        return codeFromErrno(errno);
+
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
-    posix::systemCalls.sigaltstack(&stack, nullptr);
+    if (retried([&] { return systemCalls.sigaltstack(&stack, nullptr); }) != 0) return codeFromErrno(errno);
 
     struct sigaction action{};
     action.sa_sigaction = onSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    for (int signal : {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGINT})
-        posix::systemCalls.sigaction(signal, &action, nullptr);
+    for (int signal : handledSignals)
+        if (setAction(signal, action) != 0) return codeFromErrno(errno);
+
+    // A write to a pipe without reader or beyond the file-size limit fails
+    // with an error the file layer reports, instead of ending the run.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    for (int signal : {SIGPIPE, SIGXFSZ})
+        if (setAction(signal, ignore) != 0) return codeFromErrno(errno);
     return 0;
 }
 
-void exitProcess(int status) { posix::systemCalls.exit(status); }
+void exitProcess(int status) {
+    posix::systemCalls.exit(status);
+    __builtin_unreachable();
+}
 
 }  // namespace taskio::platform
