@@ -217,7 +217,7 @@ HeldFiles::~HeldFiles() {
     for (int fd : fds_) ::close(fd);
 }
 
-void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes) {
+void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes, bool madeAndTakenAway) {
     const Folder expected = applyChanges(before, changes);
     std::map<std::string, Observed> seen;
     observe(folder.work(), "", seen);
@@ -259,7 +259,7 @@ void expectFolder(const TestFolder& folder, const Folder& before, const Folder& 
     std::set<std::string> namesBefore, namesAfter;
     for (const auto& [name, entry] : before) namesBefore.insert(name);
     for (const auto& [name, entry] : expected) namesAfter.insert(name);
-    if (namesBefore == namesAfter) {
+    if (namesBefore == namesAfter && !madeAndTakenAway) {
         struct stat status;
         ASSERT_EQ(::stat(folder.work().c_str(), &status), 0);
         EXPECT_TRUE(sameTime(status.st_mtim, stampedTime))
@@ -272,7 +272,11 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     const std::string outPath = folder.aside("stdout"), errPath = folder.aside("stderr");
     int outFd = options.stdoutFd;
     bool captureOut = outFd < 0;
-    if (captureOut) {
+    int outPipe[2] = {-1, -1};
+    if (captureOut && options.stdoutThroughPipe) {
+        if (::pipe2(outPipe, O_CLOEXEC) != 0) fail("pipe");
+        outFd = outPipe[1];
+    } else if (captureOut) {
         outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (outFd < 0) fail("create " + outPath);
     }
@@ -307,9 +311,18 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         ::dup2(inFd, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        sigset_t all;
-        sigemptyset(&all);
-        ::sigprocmask(SIG_SETMASK, &all, nullptr);
+        for (int fd : options.closedDescriptors) ::close(fd);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : options.blockedSignals) sigaddset(&blocked, signal);
+        ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+        auto limit = [&](int resource, std::optional<rlim_t> bytes, const char* what) {
+            if (!bytes) return;
+            rlimit value{*bytes, *bytes};
+            if (::setrlimit(resource, &value) != 0) die(what);
+        };
+        limit(RLIMIT_FSIZE, options.fileSizeLimit, "setrlimit RLIMIT_FSIZE: ");
+        limit(RLIMIT_AS, options.addressSpaceLimit, "setrlimit RLIMIT_AS: ");
         // A runaway recursion must meet a finite stack.
         rlimit stack;
         if (::getrlimit(RLIMIT_STACK, &stack) == 0 && (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (8u << 20))) {
@@ -347,7 +360,19 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     outcome.exited = WIFEXITED(status);
     outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (captureOut) outcome.out = readWhole(outPath).value_or("");
+    if (outPipe[0] >= 0) {
+        // A report is far smaller than what a pipe holds: it is all there.
+        char block[4096];
+        for (;;) {
+            ssize_t n = ::read(outPipe[0], block, sizeof block);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            outcome.out.append(block, static_cast<std::size_t>(n));
+        }
+        ::close(outPipe[0]);
+    } else if (captureOut) {
+        outcome.out = readWhole(outPath).value_or("");
+    }
     outcome.err = readWhole(errPath).value_or("");
     return outcome;
 }

@@ -4,6 +4,7 @@
 // byte.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -84,14 +85,26 @@ private:
 // Checks (as GoogleTest failures) that work() holds exactly `expected`, and
 // that every entry of `before` not among `changes` keeps its stamped
 // modification time; when the set of names is unchanged, the folder's own
-// time must be unchanged too (nothing was created or removed, even briefly).
-void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes);
+// time must be unchanged too (nothing was created or removed, even briefly),
+// unless `madeAndTakenAway` allows an entry that was created and removed again.
+void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes,
+                  bool madeAndTakenAway = false);
 
 struct RunOptions {
     // Run as user and group 65534 when the tests run as root.
     bool unprivileged = false;
     // Standard output of the program; -1 captures it into a file.
     int stdoutFd = -1;
+    // Captures standard output through a pipe instead, so that limits on
+    // files do not reach the report.
+    bool stdoutThroughPipe = false;
+    // Limits the program starts under (RLIMIT_FSIZE, RLIMIT_AS), in bytes.
+    std::optional<rlim_t> fileSizeLimit{};
+    std::optional<rlim_t> addressSpaceLimit{};
+    // Standard descriptors (0 to 2) the program starts without.
+    std::vector<int> closedDescriptors{};
+    // Signals blocked when the program starts.
+    std::vector<int> blockedSignals{};
 };
 
 struct Outcome {

@@ -1,0 +1,351 @@
+// The programs in hostile surroundings: a file-size limit, a standard output
+// that is a pipe nobody reads, closed standard descriptors, an output that is
+// a FIFO whose reader left, calls that fail or are interrupted (injected by
+// strace on the task files), start-up calls that fail, and fault signals the
+// parent left blocked. No run may end by a signal, no report may land in a
+// task file, and every file keeps what it held or whole 256-byte blocks.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace blackbox {
+namespace {
+
+struct Row {
+    std::string name{};
+    std::string program{};
+    std::vector<std::string> args{};  // only probes take any
+    Folder before{};
+    RunOptions options{};
+    // Run under strace with these arguments; "@name" stands for the absolute
+    // path of that entry of the folder.
+    std::vector<std::string> strace{};
+    bool brokenPipe = false;  // standard output a pipe whose reader is gone
+    int status = 0;
+    std::optional<int> report{};  // none: nothing arrives on standard output
+    Folder changes{};
+    bool madeAndTakenAway = false;  // a file created by the failing open is removed again
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    for (const auto& word : row.strace) *os << word << " ";
+    *os << row.program;
+    for (const auto& arg : row.args) *os << " " << arg;
+}
+
+const std::string oldOutput = std::string(300, 'o') + "\r\n";
+
+// "schools.in" of 300 distinct numbers, and the whole "schools.out" it gives.
+const std::string schoolsIn = [] {
+    std::string text = "300\r\n";
+    for (int i = 0; i < 300; ++i) text += "pupil " + std::to_string(i) + "\r\n";
+    return text;
+}();
+const std::string schoolsOut = [] {
+    std::string text = "300\r\n";
+    for (int i = 0; i < 300; ++i) text += std::to_string(i) + "\r\n";
+    return text;
+}();
+
+std::string spaces(std::size_t count) { return std::string(count, ' '); }
+
+// pobeda-w1000's input for its widest answer: 995 blanks and "46341".
+const Folder wideInput = {{"pobeda.in", file("2147483647 2147483647 0 0")}};
+
+// Injection of one call's failure on one task file.
+std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error,
+                                int when) {
+    // The path as the open names it, and as the descriptor's path for the
+    // calls on it.
+    return {"-P", path, "-P", "@" + path, "-e", "trace=" + call,
+            "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(when)};
+}
+
+std::vector<Row> rows() {
+    const RunOptions piped{.stdoutThroughPipe = true};
+    auto limited = [](rlim_t bytes) { return RunOptions{.stdoutThroughPipe = true, .fileSizeLimit = bytes}; };
+    const RunOptions noStandard{.closedDescriptors = {0, 1, 2}};
+    return {
+        // A write beyond the file-size limit is a disk write error; the file
+        // keeps the whole blocks before it.
+        {.name = "fsize_0_pobeda_101", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = limited(0), .status = 101, .report = 101, .changes = {{"pobeda.out", file("")}}},
+        {.name = "fsize_0_pobeda_empties_the_old_output_101", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}},
+         .options = limited(0), .status = 101, .report = 101, .changes = {{"pobeda.out", file("")}}},
+        {.name = "fsize_256_w1000_101", .program = "pobeda-w1000", .before = wideInput, .options = limited(256),
+         .status = 101, .report = 101, .changes = {{"pobeda.out", file(spaces(256))}}},
+        {.name = "fsize_300_w1000_cut_back_to_256_101", .program = "pobeda-w1000", .before = wideInput,
+         .options = limited(300), .status = 101, .report = 101, .changes = {{"pobeda.out", file(spaces(256))}}},
+        {.name = "fsize_600_w1000_cut_back_to_512_101", .program = "pobeda-w1000", .before = wideInput,
+         .options = limited(600), .status = 101, .report = 101, .changes = {{"pobeda.out", file(spaces(512))}}},
+        {.name = "fsize_1000_schools_cut_back_to_768_101", .program = "schools",
+         .before = {{"schools.in", file(schoolsIn)}}, .options = limited(1000), .status = 101, .report = 101,
+         .changes = {{"schools.out", file(schoolsOut.substr(0, 768))}}},
+        {.name = "fsize_1000_nodedup_early_cut_back_to_768_101", .program = "schools-nodedup-early",
+         .before = {{"schools.in", file(schoolsIn)}}, .options = limited(1000), .status = 101, .report = 101,
+         .changes = {{"schools.out", file(schoolsOut.substr(0, 768))}}},
+
+        // A report that nobody reads is still the code.
+        {.name = "broken_pipe_pobeda_missing_input_2", .program = "pobeda", .brokenPipe = true, .status = 2},
+        {.name = "broken_pipe_pobeda_normal_run_0", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .brokenPipe = true, .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "broken_pipe_schools_malformed_count_106", .program = "schools",
+         .before = {{"schools.in", file("abc\n")}}, .brokenPipe = true, .status = 106},
+
+        // Started without descriptors 0 to 2: task files never take their
+        // place, so a report cannot land in one.
+        {.name = "closed_standard_descriptors_pobeda_0", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}}, .options = noStandard,
+         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "closed_standard_descriptors_nodedup_early_106", .program = "schools-nodedup-early",
+         .before = {{"schools.in", file("abc\n1\n")}}, .options = noStandard, .status = 106,
+         .changes = {{"schools.out", file("")}}},
+        {.name = "closed_stdout_nodedup_early_106", .program = "schools-nodedup-early",
+         .before = {{"schools.in", file("abc\n1\n")}}, .options = {.closedDescriptors = {1}}, .status = 106,
+         .changes = {{"schools.out", file("")}}},
+        {.name = "closed_stdout_w1000_failed_write_101", .program = "pobeda-w1000", .before = wideInput,
+         .options = {.closedDescriptors = {1}}, .strace = inject("write", "pobeda.out", "EIO", 2), .status = 101,
+         .changes = {{"pobeda.out", file(spaces(256))}}},
+        {.name = "closed_stdout_schools_failed_write_101", .program = "schools",
+         .before = {{"schools.in", file(schoolsIn)}}, .options = {.closedDescriptors = {1}},
+         .strace = inject("write", "schools.out", "EIO", 2), .status = 101,
+         .changes = {{"schools.out", file(schoolsOut.substr(0, 256))}}},
+        {.name = "closed_stdout_nodedup_failed_write_101", .program = "schools-nodedup",
+         .before = {{"schools.in", file(schoolsIn)}}, .options = {.closedDescriptors = {1}},
+         .strace = inject("write", "schools.out", "EIO", 3), .status = 101,
+         .changes = {{"schools.out", file(schoolsOut.substr(0, 512))}}},
+
+        // An interrupted call is made again: the run is as if undisturbed.
+        {.name = "eintr_open_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = piped, .strace = inject("openat", "pobeda.in", "EINTR", 1),
+         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "eintr_lock_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = piped, .strace = inject("flock", "pobeda.in", "EINTR", 1),
+         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "eintr_examine_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = piped, .strace = inject("newfstatat", "pobeda.in", "EINTR", 1),
+         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "eintr_read_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = piped, .strace = inject("read", "pobeda.in", "EINTR", 1),
+         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "eintr_read_schools_second_block", .program = "schools", .before = {{"schools.in", file(schoolsIn)}},
+         .options = piped, .strace = inject("read", "schools.in", "EINTR", 2),
+         .changes = {{"schools.out", file(schoolsOut)}}},
+        {.name = "eintr_create_output", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = piped, .strace = inject("openat", "pobeda.out", "EINTR", 1),
+         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "eintr_lock_output", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = piped, .strace = inject("flock", "pobeda.out", "EINTR", 1),
+         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "eintr_empty_old_output", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
+         .strace = inject("ftruncate", "pobeda.out", "EINTR", 1), .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
+        {.name = "eintr_write_w1000_second_block", .program = "pobeda-w1000", .before = wideInput, .options = piped,
+         .strace = inject("write", "pobeda.out", "EINTR", 2),
+         .changes = {{"pobeda.out", file(spaces(995) + "46341")}}},
+
+        // Calls that keep failing: the code, the report, whole blocks.
+        {.name = "eio_write_w1000_second_block_101", .program = "pobeda-w1000", .before = wideInput, .options = piped,
+         .strace = inject("write", "pobeda.out", "EIO", 2), .status = 101, .report = 101,
+         .changes = {{"pobeda.out", file(spaces(256))}}},
+        {.name = "enospc_write_w1000_tail_101", .program = "pobeda-w1000", .before = wideInput, .options = piped,
+         .strace = inject("write", "pobeda.out", "ENOSPC", 4), .status = 101, .report = 101,
+         .changes = {{"pobeda.out", file(spaces(768))}}},
+        {.name = "eio_read_input_161", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
+         .strace = inject("read", "pobeda.in", "EIO", 1), .status = 161, .report = 161},
+        {.name = "eacces_open_input_5", .program = "schools", .before = {{"schools.in", file(schoolsIn)}},
+         .options = piped, .strace = inject("openat", "schools.in", "EACCES", 1), .status = 5, .report = 5},
+        {.name = "eacces_create_output_5", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
+         .options = piped, .strace = inject("openat", "pobeda.out", "EACCES", 1), .status = 5, .report = 5},
+        {.name = "eio_empty_old_output_keeps_it_161", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
+         .strace = inject("ftruncate", "pobeda.out", "EIO", 1), .status = 161, .report = 161},
+
+        // A new output that cannot be locked or examined is taken away again.
+        {.name = "enolck_lock_new_output_leaves_none_37", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}}, .options = piped,
+         .strace = inject("flock", "pobeda.out", "ENOLCK", 1), .status = 37, .report = 37,
+         .madeAndTakenAway = true},
+        {.name = "eio_examine_new_output_leaves_none_161", .program = "schools-nodedup-early",
+         .before = {{"schools.in", file(schoolsIn)}}, .options = piped,
+         .strace = inject("newfstatat", "schools.out", "EIO", 1), .status = 161, .report = 161,
+         .madeAndTakenAway = true},
+        {.name = "enolck_lock_old_output_keeps_it_37", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
+         .strace = inject("flock", "pobeda.out", "ENOLCK", 1), .status = 37, .report = 37},
+
+        // A missing directory part of the output's path.
+        {.name = "output_in_a_missing_folder_3", .program = "pobeda",
+         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", symlinkTo("missing/pobeda.out")}},
+         .options = piped, .status = 3, .report = 3},
+        {.name = "schools_output_in_a_missing_folder_3", .program = "schools",
+         .before = {{"schools.in", file(schoolsIn)}, {"schools.out", symlinkTo("missing/schools.out")}},
+         .options = piped, .status = 3, .report = 3},
+
+        // A fault signal the parent left blocked still reaches the handler.
+        {.name = "blocked_sigfpe_negative_sum_207", .program = "pobeda",
+         .before = {{"pobeda.in", file("3 -2 5 1")}}, .options = {.blockedSignals = {SIGFPE}},
+         .status = 207, .report = 207},
+        {.name = "blocked_sigsegv_null_write_216", .program = "taskio-probe", .args = {"null-write"},
+         .options = {.blockedSignals = {SIGSEGV}}, .status = 216, .report = 216},
+        {.name = "blocked_sigill_ud2_216", .program = "taskio-probe", .args = {"ud2"},
+         .options = {.blockedSignals = {SIGILL}}, .status = 216, .report = 216},
+        {.name = "blocked_sigint_217", .program = "taskio-probe", .args = {"sigint"},
+         .options = {.blockedSignals = {SIGINT}}, .status = 217, .report = 217},
+    };
+}
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+void expectRun(const Row& row) {
+    if (!row.strace.empty() && !findTool("strace")) GTEST_SKIP() << "strace is not installed";
+    TestFolder folder;
+    folder.populate(row.before);
+
+    std::vector<std::string> command;
+    if (!row.strace.empty()) {
+        command = {*findTool("strace"), "-f", "-o", folder.aside("strace.log")};
+        for (const auto& word : row.strace)
+            command.push_back(word.rfind('@', 0) == 0 ? folder.inWork(word.substr(1)) : word);
+    }
+    command.push_back(programPath(row.program));
+    command.insert(command.end(), row.args.begin(), row.args.end());
+
+    RunOptions options = row.options;
+    int brokenPipe[2] = {-1, -1};
+    if (row.brokenPipe) {
+        ASSERT_EQ(::pipe2(brokenPipe, O_CLOEXEC), 0);
+        ::close(brokenPipe[0]);
+        options.stdoutFd = brokenPipe[1];
+    }
+    Outcome outcome = runIn(folder, command, options);
+    if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
+
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.status, row.status);
+    if (row.report) {
+        auto report = parseReport(outcome.out);
+        ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
+        EXPECT_EQ(report->code, *row.report);
+    } else {
+        EXPECT_EQ(shown(outcome.out), "") << "standard output";
+    }
+    if (row.strace.empty()) {
+        EXPECT_EQ(shown(outcome.err), "") << "standard error";
+    } else {
+        std::string log = contentsOf(folder.aside("strace.log"));
+        EXPECT_NE(log.find("(INJECTED)"), std::string::npos) << "nothing was injected:\n" << log;
+    }
+    expectFolder(folder, row.before, row.changes, row.madeAndTakenAway);
+}
+
+class HostileRun : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HostileRun, EndsWithTheCodeAndWholeBlocks) { expectRun(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// An output that is a FIFO whose reader leaves after the program opened it:
+// the write fails (EPIPE), which is a disk write error, not a signal. The
+// write is held back by strace until the reader is gone.
+TEST(FifoOutput, WhoseReaderLeftGives101) {
+    auto strace = findTool("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    TestFolder folder;
+    folder.populate({{"pobeda.in", file("1 2 3 4")}});
+    const std::string fifo = folder.inWork("pobeda.out");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Opens as soon as the program opens the writing end, and leaves at once.
+    std::thread reader([&] {
+        int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    });
+    Outcome outcome = runIn(folder,
+                            {*strace, "-f", "-o", folder.aside("strace.log"), "-e", "trace=write", "-e",
+                             "inject=write:delay_enter=300000", programPath("pobeda")},
+                            {.stdoutThroughPipe = true});
+    // Should the program not have opened it, the reader is still waiting.
+    int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0) ::close(unblock);
+    reader.join();
+
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.status, 101);
+    auto report = parseReport(outcome.out);
+    ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
+    EXPECT_EQ(report->code, 101);
+    struct stat status;
+    ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
+}
+
+// Start-up calls failed by strace, counted from the first call of the
+// process, which in a static executable is the program's own.
+struct StartUpRow {
+    std::string name;
+    std::vector<std::string> strace;
+    std::vector<int> closed;
+    int status;
+};
+
+void PrintTo(const StartUpRow& row, std::ostream* os) {
+    for (const auto& word : row.strace) *os << word << " ";
+    *os << "pobeda";
+}
+
+class StartUp : public ::testing::TestWithParam<StartUpRow> {};
+
+TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
+    auto strace = findTool("strace");
+    if (!strace) GTEST_SKIP() << "strace is not installed";
+    const StartUpRow& row = GetParam();
+    TestFolder folder;
+    // A negative sum: a handler that is not in place would let SIGFPE end the run.
+    const Folder before = {{"pobeda.in", file("3 -2 5 1")}};
+    folder.populate(before);
+    std::vector<std::string> command = {*strace, "-f", "-o", folder.aside("strace.log")};
+    command.insert(command.end(), row.strace.begin(), row.strace.end());
+    command.push_back(programPath("pobeda"));
+    Outcome outcome = runIn(folder, command, {.stdoutThroughPipe = true, .closedDescriptors = row.closed});
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.status, row.status);
+    auto report = parseReport(outcome.out);
+    ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
+    EXPECT_EQ(report->code, row.status);
+    expectFolder(folder, before, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, StartUp,
+    ::testing::Values(
+        StartUpRow{"first_handler_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=1"}, {}, 22},
+        StartUpRow{"last_handler_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=5"}, {}, 22},
+        StartUpRow{"ignoring_sigpipe_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=6"}, {}, 22},
+        StartUpRow{"ignoring_sigxfsz_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=7"}, {}, 22},
+        StartUpRow{"handler_interrupted_still_207", {"-e", "inject=rt_sigaction:error=EINTR:when=1"}, {}, 207},
+        StartUpRow{"alternate_stack_enomem_12", {"-e", "inject=sigaltstack:error=ENOMEM:when=1"}, {}, 12},
+        StartUpRow{"unblocking_einval_22", {"-e", "inject=rt_sigprocmask:error=EINVAL:when=1"}, {}, 22},
+        StartUpRow{"dev_null_for_closed_stdin_emfile_4", {"-e", "inject=openat:error=EMFILE:when=1"}, {0}, 4}),
+    [](const ::testing::TestParamInfo<StartUpRow>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace blackbox
