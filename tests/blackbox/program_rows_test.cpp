@@ -668,7 +668,7 @@ std::vector<Row> rows() {
 }
 
 // Runs the row's program in a fresh folder and checks all it leaves behind.
-void expectRun(const Row& row) {
+void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {}) {
     TestFolder folder;
     folder.populate(row.before);
     if (row.unprivileged) folder.handToUnprivilegedUser();
@@ -678,7 +678,7 @@ void expectRun(const Row& row) {
     Outcome outcome;
     {
         HeldFiles held(folder, row.held);
-        outcome = runIn(folder, command, {.unprivileged = row.unprivileged});
+        outcome = runIn(folder, command, {.unprivileged = row.unprivileged, .addressSpaceLimit = addressSpace});
     }
 
     ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
@@ -706,6 +706,14 @@ std::string rowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProgramRun, ::testing::ValuesIn(rows()), rowName);
+
+// Judges run programs in as little as 16 MiB of address space: every row
+// again, under that limit.
+class ProgramRunIn16MiB : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ProgramRunIn16MiB, LeavesStatusReportAndFiles) { expectRun(GetParam(), rlim_t{16} << 20); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProgramRunIn16MiB, ::testing::ValuesIn(rows()), rowName);
 
 // The bytes of a file in the folder, or nothing.
 std::optional<std::string> contentsOf(const std::string& path) {

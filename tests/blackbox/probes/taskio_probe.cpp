@@ -132,8 +132,10 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(op, "idiv-zero")) {
             asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx", "cc");
         } else if (!std::strcmp(op, "null-write")) {
+            // A store the compiler does not see, so that no sanitizer turns
+            // it into a report of its own before it faults.
             int* volatile target = nullptr;
-            *target = 1;
+            asm volatile("movl $1, (%0)" : : "r"(target) : "memory");
         } else if (!std::strcmp(op, "recurse")) {
             descend(1);
         } else if (!std::strcmp(op, "ud2")) {
