@@ -35,7 +35,9 @@ bool isCharacterDevice(Handle handle);
 // floating-point unit is to be reset first. It never returns.
 using ExceptionHook = void (*)(std::uint16_t code, const void* address, bool resetFpu);
 // 0 once the hook is in place, or the run-time error code that the run then
-// ends with: a run never ends by an exception the hook would not see.
+// ends with: a run never ends by an exception the hook would not see. This is
+// the platform's one start-up step: whatever else it must set up before the
+// first task file is opened is done and checked here too.
 std::uint16_t installExceptionHook(ExceptionHook hook);
 
 // Ends the process with the status; the exception hook goes with it.

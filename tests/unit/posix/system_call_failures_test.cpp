@@ -269,7 +269,11 @@ TEST_F(SystemCallFailures, AnOutputThatCannotBeTakenIsNotLeftBehind) {
 
 TEST_F(SystemCallFailures, StartUpChecksEveryCall) {
     auto noHook = [](std::uint16_t, const void*, bool) {};
-    injection = Injection{.entry = sigaction_};
+    // A standard descriptor the test run started without is opened by the
+    // first call; the calls are counted once all three are open.
+    injection = Injection{};
+    ASSERT_EQ(taskio::platform::installExceptionHook(noHook), 0);
+    injection = Injection{};
     ASSERT_EQ(taskio::platform::installExceptionHook(noHook), 0);
     const auto cleanCalls = injection.calls;
     for (int entry : {sigaction_, sigaltstack_, sigprocmask_, fstat_}) {
