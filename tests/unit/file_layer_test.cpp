@@ -145,6 +145,24 @@ TEST_F(FileLayer, AFileHeldElsewhereIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(dir.read("held.txt"), "precious");
 }
 
+TEST_F(FileLayer, ADeviceHeldElsewhereIsStillOpened) {
+    // Every program that writes to /dev/null opens the same device, so a
+    // lock on it must not turn one run away because another is running.
+    int holder = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    ASSERT_EQ(::symlink("/dev/null", "device"), 0);
+    for (bool output : {false, true}) {
+        TaskFile file;
+        taskio::bindFile(file, "device");
+        output ? taskio::openOutput(file) : taskio::openInput(file);
+        EXPECT_EQ(taskio::pendingIoError, 0) << (output ? "for output" : "for input");
+        EXPECT_EQ(file.device, output);
+        taskio::pendingIoError = 0;
+        taskio::closeFile(file);
+    }
+    ::close(holder);
+}
+
 TEST_F(FileLayer, OpeningAnOpenFileClosesItFirst) {
     dir.write("in.txt", "11 22");
     TaskFile file;

@@ -85,8 +85,11 @@ int statusOf(int fd, struct stat& status) {
     return retried([&] { return systemCalls.fstat(fd, &status); });
 }
 
-// Takes the file for this process alone; another holder means it is in use.
-int lockExclusively(int fd) {
+// Takes a disk file for this process alone; another holder means it is in
+// use. A device or pipe is shared by nature (every program writing to
+// /dev/null opens the same one), so it is not locked.
+int lockExclusively(int fd, const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) return 0;
     return retried([&] { return systemCalls.flock(fd, LOCK_EX | LOCK_NB); });
 }
 
@@ -101,7 +104,7 @@ std::uint16_t openForReading(const char* path, Handle& handle) {
         error = errno;
     else if (S_ISDIR(status.st_mode))  // refused like a file that cannot be read
         error = EISDIR;
-    else if (lockExclusively(fd) != 0)
+    else if (lockExclusively(fd, status) != 0)
         error = errno;
     if (error != 0) {
         systemCalls.close(fd);
@@ -129,13 +132,13 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
 
     struct stat status;
     int error = 0;
-    if (lockExclusively(fd) != 0) {
+    if (statusOf(fd, status) != 0) {
+        error = errno;
+    } else if (lockExclusively(fd, status) != 0) {
         error = errno;
         // Another opener took the file between our create and our lock: it
         // is theirs now.
         if (error == EWOULDBLOCK) created = false;
-    } else if (statusOf(fd, status) != 0) {
-        error = errno;
     } else if (S_ISREG(status.st_mode) && status.st_size != 0 &&
                retried([&] { return systemCalls.ftruncate(fd, 0); }) != 0) {
         error = errno;
