@@ -7,8 +7,7 @@ using S = schools::Schools;
 int main() {
     taskio::frameStart();
     S::readInput();
-    S::findRareNumbers();
-    S::removeRepeats();
+    S::findAnswers();
     S::replaceOutput();
     S::writeAnswers();
     S::closeOutputFile();

@@ -1,8 +1,9 @@
 // The part of the state of schools and the programs beside it that touches no
 // file, and the steps that work on it: the school number taken from each
 // participant line as it is read, how many participants share each number,
-// the rare ones selected in input order and their repeats removed. A program
-// that uses no file builds on this header, the frame and the texts alone.
+// the rare ones selected in input order, and the answers: each rare number
+// once, in order of first occurrence. A program that uses no file builds on
+// this header, the frame and the texts alone.
 //
 // Memory follows the input, not the capacity. Every distinct school number is
 // stored once, as its digit bytes in one static arena; the participants, the
@@ -37,6 +38,46 @@ struct LineBuffer {
     std::uint8_t spill[32] = {};
 };
 
+// How the digits among eight line bytes that start with a digit are closed
+// up into one word, for every layout of digits among them: byte i of the
+// eight is a digit when bit i of the layout is set, and bit 0 always is, so
+// entry k is for the layout 2k + 1. Where the digits are one run, the word
+// keeps the bytes under low; where they are two runs, it keeps the first run
+// under low and the second moved down by shift bits, under high. Other
+// layouts have low 0.
+struct DigitLayouts {
+    struct Runs {
+        std::uint64_t low, high;
+    } runs[128];
+    std::uint8_t shift[128];
+};
+
+constexpr std::uint64_t bytesBelow(unsigned count) { return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1; }
+
+constexpr DigitLayouts makeDigitLayouts() {
+    DigitLayouts layouts{};
+    for (unsigned k = 0; k < 128; ++k) {
+        unsigned bits = 2 * k + 1;
+        unsigned firstRun = 0;
+        for (; bits & 1; bits >>= 1) ++firstRun;
+        layouts.runs[k].low = bytesBelow(firstRun);
+        if (bits == 0) continue;
+        unsigned gap = 0;
+        for (; !(bits & 1); bits >>= 1) ++gap;
+        unsigned secondRun = 0;
+        for (; bits & 1; bits >>= 1) ++secondRun;
+        if (bits != 0) {
+            layouts.runs[k].low = 0;  // three runs or more
+            continue;
+        }
+        layouts.runs[k].high = bytesBelow(firstRun + secondRun) & ~bytesBelow(firstRun);
+        layouts.shift[k] = static_cast<std::uint8_t>(8 * gap);
+    }
+    return layouts;
+}
+
+inline constexpr DigitLayouts digitLayouts = makeDigitLayouts();
+
 struct SchoolNumbers {
     // The number of participants of the contest.
     static constexpr std::int16_t maxParticipants = 102;
@@ -47,16 +88,15 @@ struct SchoolNumbers {
     static constexpr std::int16_t reportLimit = 5;
 
     // A distinct school number: its key, where its digits stand in the
-    // arena, how many participants have it, and whether it has been answered.
-    // A number of up to eight digits is its own key, its digit bytes and
-    // zeros after them as one word, so equal keys mean equal numbers; a
-    // longer number's key is a hash of its digits with the top bit set.
+    // arena, and how many participants have it. A number of up to eight
+    // digits is its own key, its digit bytes and zeros after them as one
+    // word, so equal keys mean equal numbers; a longer number's key is a hash
+    // of its digits with the top bit set.
     struct DistinctNumber {
         std::uint64_t key;
         std::uint32_t start;
         std::int16_t sharers;  // the participants' count: how many have this number
         std::uint8_t length;
-        bool answered;
     };
 
     // Room for every participant line being all digits, and 32 bytes more,
@@ -110,15 +150,15 @@ struct SchoolNumbers {
 
     // The distinct number as a text, to be written: moved in 16-byte blocks,
     // since the arena has room after every number and the bytes past a
-    // text's length carry no meaning; only a block that would pass the end
-    // of the text is moved byte by byte.
+    // text's length carry no meaning, so a number of up to sixteen digits is
+    // one block; only a block that would pass the end of the text is moved
+    // byte by byte.
     static void copyNumber(ShortText& text, std::int16_t number) {
         const std::uint8_t* from = digitsOf(number);
         const std::uint32_t length = distinctNumbers[number].length;
         text.length = static_cast<std::uint8_t>(length);
-        std::uint32_t position = 0;
-        for (; position + 16 <= length; position += 16) copyBlock(text.bytes + position, from + position);
-        if (position < length) {
+        copyBlock(text.bytes, from);
+        for (std::uint32_t position = 16; position < length; position += 16) {
             if (position + 16 <= ShortText::capacity)
                 copyBlock(text.bytes + position, from + position);
             else
@@ -149,11 +189,72 @@ struct SchoolNumbers {
     }
 
     // The school number of participant line i, held in lineCopy: its digit
-    // bytes in order, leading zeros and all, every other byte passed over.
-    // They are stored after the numbers already known; a number met before
-    // is found among them and the copy given up. A short number found in its
-    // first bucket, the common case, is dealt with here.
+    // bytes in order, leading zeros and all, every other byte passed over. A
+    // number met before is found among the known ones; a new one is stored
+    // after them. The common case is dealt with here: a line of at most 32
+    // bytes whose digits all stand within eight bytes, so that the number is
+    // made in one word, its key, and found in its first bucket.
     SCHOOLS_STEP takeSchoolNumber(std::int16_t participant) {
+        std::uint64_t key;
+        if (!shortNumberOfLine(key)) return takeAnyNumber(participant);
+        const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
+        const std::int16_t number = numberTable[bucket];
+        if (number != 0 && distinctNumbers[number].key == key) {
+            slots[participant].schoolNumber = number;
+            ++distinctNumbers[number].sharers;
+            return;
+        }
+        takeShortNumber(participant, bucket, key);
+    }
+
+    // The line's bytes, as part of the line buffer, whose room after them
+    // every block read here stays within.
+    static const std::uint8_t* lineBytes() {
+        return reinterpret_cast<const std::uint8_t*>(&lineBuffer) + offsetof(ShortText, bytes);
+    }
+
+    // When lineCopy is at most 32 bytes long and its digits stand within
+    // eight bytes from the first one, in one or two runs: true, and its
+    // number as a key, the digit bytes closed up and zeros after them.
+    [[gnu::always_inline]] static inline bool shortNumberOfLine(std::uint64_t& key) {
+        const std::uint8_t* const line = lineBytes();
+        const std::uint32_t lineLength = lineCopy.length;
+        if (lineLength > 32) return false;
+        std::uint32_t mask = digitMask(line);
+        if (lineLength > 16) mask |= digitMask(line + 16) << 16;
+        mask &= static_cast<std::uint32_t>((std::uint64_t{1} << lineLength) - 1u);  // the bytes past the line
+        key = 0;
+        if (mask == 0) return true;
+        const std::uint32_t first = static_cast<std::uint32_t>(__builtin_ctz(mask));
+        const std::uint32_t layout = mask >> first >> 1;  // bit i: byte first + 1 + i is a digit
+        if (layout > 127) return false;
+        const DigitLayouts::Runs& runs = digitLayouts.runs[layout];
+        if (runs.low == 0) return false;
+        std::uint64_t word;
+        std::memcpy(&word, line + first, 8);
+        key = (word & runs.low) | ((word >> digitLayouts.shift[layout]) & runs.high);
+        return true;
+    }
+
+    // The number of digits of a number of at most eight, from its key: the
+    // top digit byte's highest bit set is bit 4 or 5.
+    static std::uint32_t lengthOfShortKey(std::uint64_t key) {
+        return key == 0 ? 0 : static_cast<std::uint32_t>(71 - __builtin_clzll(key)) / 8;
+    }
+
+    // A short number not in its first bucket: stored after the known ones,
+    // and added there when the bucket is empty, or else searched for further
+    // along.
+    [[gnu::noinline]] static void takeShortNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key) {
+        std::memcpy(digitArena + arenaUsed, &key, 8);
+        const std::uint32_t length = lengthOfShortKey(key);
+        if (numberTable[bucket] != 0) return findOrAddNumber(participant, key, length);
+        addNumber(participant, bucket, key, length);
+    }
+
+    // Any other line: its digits stored after the known numbers, zeros after
+    // them, and searched for.
+    [[gnu::noinline]] static void takeAnyNumber(std::int16_t participant) {
         std::uint8_t* const digits = digitArena + arenaUsed;
         const std::uint32_t length = storeDigits(digits);
         // Zeros after the digits, which are never zero bytes, end the
@@ -161,17 +262,6 @@ struct SchoolNumbers {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + length), _mm_setzero_si128());
         std::uint64_t key;
         std::memcpy(&key, digits, 8);
-        if (length <= 8) {
-            const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
-            const std::int16_t number = numberTable[bucket];
-            if (number == 0) return addNumber(participant, bucket, key, length);
-            DistinctNumber& known = distinctNumbers[number];
-            if (known.key == key) {
-                slots[participant].schoolNumber = number;
-                ++known.sharers;
-                return;
-            }
-        }
         findOrAddNumber(participant, key, length);
     }
 
@@ -198,11 +288,11 @@ struct SchoolNumbers {
 
     // The number just stored after the known ones becomes a known one, in
     // the empty bucket its search ended at.
-    [[gnu::noinline]] static void addNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key,
+    [[gnu::always_inline]] static inline void addNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key,
                                             std::uint32_t length) {
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
-        distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length), false};
+        distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length)};
         arenaUsed += length;
         slots[participant].schoolNumber = number;
     }
@@ -213,9 +303,7 @@ struct SchoolNumbers {
     // other the digits are moved one by one. The destination has room for
     // 255 bytes and 32 more.
     [[gnu::always_inline]] static inline std::uint32_t storeDigits(std::uint8_t* to) {
-        // The text's bytes as part of the line buffer, whose room after them
-        // every stretch read here stays within.
-        const std::uint8_t* stretch = reinterpret_cast<const std::uint8_t*>(&lineBuffer) + offsetof(ShortText, bytes);
+        const std::uint8_t* stretch = lineBytes();
         std::uint32_t left = lineCopy.length;
         std::uint8_t* next = to;
         for (;;) {
@@ -278,17 +366,19 @@ struct SchoolNumbers {
     }
 
     // The answers: every distinct selected number once, in order of its
-    // first occurrence among the selected entries. An entry whose number has
-    // been answered is a repeat.
-    SCHOOLS_STEP removeRepeats() {
+    // first occurrence among the selected entries. Those are the numbers that
+    // fewer than reportLimit participants share, and all of a number's
+    // participants are selected, so its first entry is that of its first
+    // participant: the distinct numbers, kept in order of first occurrence,
+    // give the answers in their order.
+    SCHOOLS_STEP findAnswers() {
         answerCount = 0;
-        for (index = 0; index < selectedCount;) {
+        for (index = 0; index < distinctCount;) {
             ++index;
-            const std::int16_t number = slots[index].selectedNumber;
-            if (distinctNumbers[number].answered) continue;
-            distinctNumbers[number].answered = true;
-            ++answerCount;
-            slots[answerCount].answerNumber = number;
+            if (distinctNumbers[index].sharers < reportLimit) {
+                ++answerCount;
+                slots[answerCount].answerNumber = index;
+            }
         }
     }
 };

@@ -44,10 +44,10 @@ void passOn(TaskFile& file) {
 }
 
 void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
-    while (count > static_cast<std::uint32_t>(file.writeEnd - file.writePos)) {
-        std::uint16_t room = file.writeEnd - file.writePos;
+    while (count > static_cast<std::uint32_t>(TaskFile::bufferSize - file.writePos)) {
+        std::uint16_t room = TaskFile::bufferSize - file.writePos;
         std::memcpy(file.buffer + file.writePos, bytes, room);
-        file.writePos = file.writeEnd;
+        file.writePos = TaskFile::bufferSize;
         bytes += room;
         count -= room;
         passOn(file);
@@ -58,10 +58,10 @@ void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t cou
 }
 
 void putRepeated(TaskFile& file, std::uint8_t byte, std::uint32_t count) {
-    while (count > static_cast<std::uint32_t>(file.writeEnd - file.writePos)) {
-        std::uint16_t room = file.writeEnd - file.writePos;
+    while (count > static_cast<std::uint32_t>(TaskFile::bufferSize - file.writePos)) {
+        std::uint16_t room = TaskFile::bufferSize - file.writePos;
         std::memset(file.buffer + file.writePos, byte, room);
-        file.writePos = file.writeEnd;
+        file.writePos = TaskFile::bufferSize;
         count -= room;
         passOn(file);
         if (pendingIoError != 0) return;

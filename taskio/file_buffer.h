@@ -32,12 +32,13 @@ inline int peekByte(TaskFile& file) {
 // Passes the buffered bytes on in one write; 101 when it fails or is short.
 void passOn(TaskFile& file);
 
-// Adds bytes to the output: whenever they overflow the buffer, the buffer is
-// filled up and passed on as one block of 256 bytes. A buffer left exactly
-// full stays until the next byte or closeFile.
+// Adds bytes to the output of a file open for writing: whenever they overflow
+// the buffer, the buffer is filled up and passed on as one block of 256
+// bytes. A buffer left exactly full stays until the next byte or closeFile.
 void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count);
 inline void putBytes(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
-    if (count > static_cast<std::uint32_t>(file.writeEnd - file.writePos)) return putOverflowing(file, bytes, count);
+    if (count > static_cast<std::uint32_t>(TaskFile::bufferSize - file.writePos))
+        return putOverflowing(file, bytes, count);
     std::memcpy(file.buffer + file.writePos, bytes, count);
     file.writePos = static_cast<std::uint16_t>(file.writePos + count);
 }

@@ -19,9 +19,12 @@ enum class FileState : std::uint8_t { closed, openForReading, openForWriting };
 
 // A text file bound to a fixed name relative to the working directory.
 // Reading: buffer[readPos, readEnd) holds the fetched bytes not yet taken.
-// Writing: buffer[0, writePos) holds the bytes not yet passed on, and
-// writeEnd is the buffer size; both ends are 0 unless the file is open in that
-// direction, so the fast paths fail over to the checked slow paths.
+// Writing: buffer[0, writePos) holds the bytes not yet passed on. readEnd is
+// 0 unless the file is open for reading; writeEnd is the buffer size for a
+// disk file open for writing and 0 otherwise, a character device included,
+// whose bytes are passed on at the end of every write operation. So the
+// inline fast paths, which only move bytes within the buffer, fail over to the
+// checked slow paths.
 struct TaskFile {
     static constexpr std::uint16_t bufferSize = 256;
 

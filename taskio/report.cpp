@@ -47,7 +47,6 @@ void writeReport(std::uint16_t code, const void* failureAddress, FailureFrame fr
     stream.handle = platform::standardOutput();
     stream.state = FileState::openForWriting;
     stream.device = platform::isCharacterDevice(stream.handle);
-    stream.writeEnd = TaskFile::bufferSize;
     pendingIoError = 0;
 
     Line first;

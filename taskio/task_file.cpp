@@ -65,7 +65,7 @@ void openOutput(TaskFile& file) {
         return;
     }
     file.state = FileState::openForWriting;
-    file.writeEnd = TaskFile::bufferSize;
+    file.writeEnd = file.device ? 0 : TaskFile::bufferSize;
 }
 
 void closeFile(TaskFile& file) {

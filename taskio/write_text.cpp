@@ -1,19 +1,19 @@
 #include "file_buffer.h"
 #include "lines.h"
 
-namespace taskio {
+namespace taskio::detail {
 
-void writeText(std::int32_t width, TaskFile& file, const ShortText& text) {
-    if (!detail::writable(file)) return;
-    if (width > text.length) detail::putRepeated(file, ' ', static_cast<std::uint32_t>(width - text.length));
-    if (pendingIoError == 0) detail::putBytes(file, text.bytes, text.length);
-    detail::endWrite(file);
+void writeTextChecked(std::int32_t width, TaskFile& file, const ShortText& text) {
+    if (!writable(file)) return;
+    if (width > text.length) putRepeated(file, ' ', static_cast<std::uint32_t>(width - text.length));
+    if (pendingIoError == 0) putBytes(file, text.bytes, text.length);
+    endWrite(file);
 }
 
-void writeLineEnd(TaskFile& file) {
-    if (!detail::writable(file)) return;
-    detail::putBytes(file, file.lineEnd, sizeof file.lineEnd);
-    detail::endWrite(file);
+void writeLineEndChecked(TaskFile& file) {
+    if (!writable(file)) return;
+    putBytes(file, file.lineEnd, sizeof file.lineEnd);
+    endWrite(file);
 }
 
-}  // namespace taskio
+}  // namespace taskio::detail

@@ -80,17 +80,22 @@ std::string numberOf(std::int16_t distinct) {
 }
 
 // Every line read in turn as the programs read them, its number taken at
-// once, then the selection and the removal of repeats; the results read back
-// through the indices the steps keep.
+// once, then the selection and the answers; the results read back through
+// the indices the steps keep. As readLine does, each line is put over the
+// bytes of the one before, and the room past it holds digits, which must
+// not be taken.
 Results grouped(const std::vector<std::string>& lines) {
     W::participantCount = static_cast<std::int16_t>(lines.size());
     W::startSchoolNumbers();
+    std::memset(static_cast<void*>(&W::lineBuffer), '5', sizeof W::lineBuffer);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        W::lineCopy = textOf(lines[i]);
+        const ShortText line = textOf(lines[i]);
+        W::lineCopy.length = line.length;
+        std::memcpy(W::lineCopy.bytes, line.bytes, line.length);
         W::takeSchoolNumber(static_cast<std::int16_t>(i + 1));
     }
     W::findRareNumbers();
-    W::removeRepeats();
+    W::findAnswers();
     Results r;
     for (std::size_t i = 1; i <= lines.size(); ++i) {
         r.numbers.push_back(numberOf(W::slots[i].schoolNumber));
@@ -261,6 +266,17 @@ TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
         {std::string(15, '1') + "x", std::string(15, '1')},
         {"x" + std::string(16, '2') + "y" + std::string(15, '3'), std::string(16, '2') + std::string(15, '3')},
         {std::string(31, 'a') + "9", "9"},
+        {std::string(32, 'a') + "9", "9"},
+        {std::string(15, 'a') + "4", "4"},
+        {std::string(16, 'a') + "4", "4"},
+        {"12345678", "12345678"},
+        {"a1bcdef2", "12"},
+        {"1abcdef2", "12"},
+        {"1abcdefg2", "12"},
+        {"1a2b3", "123"},
+        {"12 345678", "12345678"},
+        {"7 239 ", "7239"},
+        {std::string(24, ' ') + "1 2  3", "123"},
     };
     std::vector<std::string> lines;
     for (const auto& row : rows) lines.push_back(row.line);
