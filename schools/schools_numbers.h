@@ -114,13 +114,13 @@ struct SchoolNumbers {
     static inline std::uint32_t arenaUsed;
     static inline std::int16_t distinctCount;
     static inline DistinctNumber distinctNumbers[listSlots + 1];
-    // Slot i of the three lists of distinct numbers. They are kept slot by
+    // Slot i of the two lists of distinct numbers. They are kept slot by
     // slot, so a small count touches one page of them rather than one per
-    // list.
+    // list. The selected entries need no list: they are the participants
+    // whose number is rare, in input order (isSelected).
     struct Slot {
-        std::int16_t schoolNumber;    // participant i's
-        std::int16_t selectedNumber;  // the i-th entry of those whose number fewer than reportLimit share, in input order
-        std::int16_t answerNumber;    // the i-th distinct selected number, in order of first occurrence
+        std::int16_t schoolNumber;  // participant i's
+        std::int16_t answerNumber;  // the i-th distinct selected number, in order of first occurrence
     };
     static inline Slot slots[listSlots + 1];
     static inline std::int16_t selectedCount;
@@ -156,7 +156,6 @@ struct SchoolNumbers {
     static void copyNumber(ShortText& text, std::int16_t number) {
         const std::uint8_t* from = digitsOf(number);
         const std::uint32_t length = distinctNumbers[number].length;
-        text.length = static_cast<std::uint8_t>(length);
         copyBlock(text.bytes, from);
         for (std::uint32_t position = 16; position < length; position += 16) {
             if (position + 16 <= ShortText::capacity)
@@ -164,6 +163,8 @@ struct SchoolNumbers {
             else
                 std::memcpy(text.bytes + position, from + position, length - position);
         }
+        // The length last, so that the write that follows sees it as stored.
+        text.length = static_cast<std::uint8_t>(length);
     }
 
     static void copyBlock(std::uint8_t* to, const std::uint8_t* from) {
@@ -242,14 +243,20 @@ struct SchoolNumbers {
         return key == 0 ? 0 : static_cast<std::uint32_t>(71 - __builtin_clzll(key)) / 8;
     }
 
-    // A short number not in its first bucket: stored after the known ones,
-    // and added there when the bucket is empty, or else searched for further
-    // along.
+    // A short number not in its first bucket: searched for along the
+    // buckets, and where the search ends at an empty one, stored after the
+    // known numbers and added there. A short number is its own key, so equal
+    // keys are enough.
     [[gnu::noinline]] static void takeShortNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key) {
+        for (std::int16_t number; (number = numberTable[bucket]) != 0; bucket = (bucket + 1) & bucketMask) {
+            if (distinctNumbers[number].key == key) {
+                slots[participant].schoolNumber = number;
+                ++distinctNumbers[number].sharers;
+                return;
+            }
+        }
         std::memcpy(digitArena + arenaUsed, &key, 8);
-        const std::uint32_t length = lengthOfShortKey(key);
-        if (numberTable[bucket] != 0) return findOrAddNumber(participant, key, length);
-        addNumber(participant, bucket, key, length);
+        addNumber(participant, bucket, key, lengthOfShortKey(key));
     }
 
     // Any other line: its digits stored after the known numbers, zeros after
@@ -324,13 +331,13 @@ struct SchoolNumbers {
         }
     }
 
-    // Bit i set when byte i of the sixteen is a digit: a byte minus '0' is
-    // at most 9 as an unsigned byte only for the ten digits.
+    // Bit i set when byte i of the sixteen is a digit: a byte plus 127 - '9'
+    // is above 117 as a signed byte only for the ten digits, which become
+    // 118 to 127; every other byte wraps below them.
     [[gnu::always_inline]] static inline std::uint32_t digitMask(const std::uint8_t* bytes) {
-        const __m128i offsets =
-            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8('0'));
-        return static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets)));
+        const __m128i shifted =
+            _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8(127 - '9'));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(127 - 10))));
     }
 
     // The key of a number of more than eight digits: its 16-byte blocks,
@@ -352,18 +359,21 @@ struct SchoolNumbers {
         return (key ^ (key >> 32)) | (std::uint64_t{1} << 63);
     }
 
-    // The participants whose count is below reportLimit, one entry each, in
-    // input order. Every participant's count is known once all numbers are
-    // taken.
+    // The selection: the participants whose count is below reportLimit, one
+    // entry each, in input order. isSelected tells them; here they are
+    // counted, as the sum of the counts of the distinct numbers that are
+    // rare. Every count is known once all numbers are taken.
     SCHOOLS_STEP findRareNumbers() {
-        for (index = 0; index < participantCount;) {
+        selectedCount = 0;
+        for (index = 0; index < distinctCount;) {
             ++index;
-            if (schoolCount(index) < reportLimit) {
-                ++selectedCount;
-                slots[selectedCount].selectedNumber = slots[index].schoolNumber;
-            }
+            const std::int16_t sharers = distinctNumbers[index].sharers;
+            if (sharers < reportLimit) selectedCount = static_cast<std::int16_t>(selectedCount + sharers);
         }
     }
+
+    // Whether the participant has a selected entry.
+    static bool isSelected(std::int16_t participant) { return schoolCount(participant) < reportLimit; }
 
     // The answers: every distinct selected number once, in order of its
     // first occurrence among the selected entries. Those are the numbers that

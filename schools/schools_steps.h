@@ -103,16 +103,16 @@ struct Schools : SchoolNumbers {
         checkIo();
     }
 
-    // A count line, then the numbers of slots 1 to count of the list, one
-    // per line; every line ends with a line end, the last one too.
-    SCHOOLS_STEP writeCountAndNumbers(std::int16_t count, std::int16_t Slot::*list) {
-        writeInteger(0, outFile, count);
+    // A count line, then the answers, one per line; every line ends with a
+    // line end, the last one too.
+    SCHOOLS_STEP writeAnswers() {
+        writeInteger(0, outFile, answerCount);
         checkIo();
         writeLineEnd(outFile);
         checkIo();
-        for (otherIndex = 0; otherIndex < count;) {
+        for (otherIndex = 0; otherIndex < answerCount;) {
             ++otherIndex;
-            copyNumber(numberText, slots[otherIndex].*list);
+            copyNumber(numberText, slots[otherIndex].answerNumber);
             writeText(0, outFile, numberText);
             checkIo();
             writeLineEnd(outFile);
@@ -126,29 +126,35 @@ struct Schools : SchoolNumbers {
         createOutputFile();
     }
 
-    // The number of answers, then the answers.
-    SCHOOLS_STEP writeAnswers() { writeCountAndNumbers(answerCount, &Slot::answerNumber); }
-
-    // Every selected entry, repeats and all, in input order.
-    SCHOOLS_STEP writeSelected() { writeCountAndNumbers(selectedCount, &Slot::selectedNumber); }
-
-    // As writeSelected, but the last number has no line end after it; with
-    // nothing selected only the count line, 0, and its line end.
-    SCHOOLS_STEP writeSelectedWithoutLastLineEnd() {
+    // Every selected entry, repeats and all, in input order, after a count
+    // line: the numbers of the selected participants, one per line, each
+    // with a line end after it, or all but the last. The participants are
+    // gone through until the last selected one is written.
+    SCHOOLS_STEP writeSelectedNumbers(bool lineEndAfterLast) {
         writeInteger(0, outFile, selectedCount);
         checkIo();
         writeLineEnd(outFile);
         checkIo();
+        index = 0;
         for (otherIndex = 0; otherIndex < selectedCount;) {
+            ++index;
+            if (!isSelected(index)) continue;
             ++otherIndex;
-            copyNumber(numberText, slots[otherIndex].selectedNumber);
+            copyNumber(numberText, slots[index].schoolNumber);
             writeText(0, outFile, numberText);
             checkIo();
-            if (otherIndex == selectedCount) break;
+            if (!lineEndAfterLast && otherIndex == selectedCount) break;
             writeLineEnd(outFile);
             checkIo();
         }
     }
+
+    // Every line ends with a line end, the last one too.
+    SCHOOLS_STEP writeSelected() { writeSelectedNumbers(true); }
+
+    // As writeSelected, but the last number has no line end after it; with
+    // nothing selected only the count line, 0, and its line end.
+    SCHOOLS_STEP writeSelectedWithoutLastLineEnd() { writeSelectedNumbers(false); }
 
     // The buffered bytes reach the file here.
     SCHOOLS_STEP closeOutputFile() {

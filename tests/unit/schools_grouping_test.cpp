@@ -101,7 +101,9 @@ Results grouped(const std::vector<std::string>& lines) {
         r.numbers.push_back(numberOf(W::slots[i].schoolNumber));
         r.counts.push_back(W::schoolCount(static_cast<std::int16_t>(i)));
     }
-    for (int i = 1; i <= W::selectedCount; ++i) r.selected.push_back(numberOf(W::slots[i].selectedNumber));
+    for (std::size_t i = 1; i <= lines.size(); ++i)
+        if (W::isSelected(static_cast<std::int16_t>(i))) r.selected.push_back(numberOf(W::slots[i].schoolNumber));
+    EXPECT_EQ(W::selectedCount, static_cast<int>(r.selected.size()));
     for (int i = 1; i <= W::answerCount; ++i) r.answers.push_back(numberOf(W::slots[i].answerNumber));
     return r;
 }
