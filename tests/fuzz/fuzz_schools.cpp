@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Numbers::takeSchoolNumber(static_cast<std::int16_t>(i + 1));
     }
     Numbers::findRareNumbers();
-    Numbers::removeRepeats();
+    Numbers::findAnswers();
 
     std::size_t distinctBytes = 0;
     std::vector<std::string> seen;
@@ -95,9 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each distinct number is stored once, and nothing else is.
     check(Numbers::distinctCount == static_cast<int>(seen.size()));
     check(Numbers::arenaUsed == distinctBytes);
+    // The selected entries are the selected participants' numbers, in
+    // input order.
     check(Numbers::selectedCount == static_cast<int>(selected.size()));
-    for (std::size_t i = 0; i < selected.size(); ++i)
-        check(numberText(Numbers::slots[i + 1].selectedNumber) == selected[i]);
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto participant = static_cast<std::int16_t>(i + 1);
+        if (!Numbers::isSelected(participant)) continue;
+        check(entries < selected.size() && numberText(Numbers::slots[participant].schoolNumber) == selected[entries]);
+        ++entries;
+    }
+    check(entries == selected.size());
     check(Numbers::answerCount == static_cast<int>(answers.size()));
     for (std::size_t i = 0; i < answers.size(); ++i)
         check(numberText(Numbers::slots[i + 1].answerNumber) == answers[i]);
