@@ -41,37 +41,39 @@ struct LineBuffer {
 // How the digits among eight line bytes that start with a digit are closed
 // up into one word, for every layout of digits among them: byte i of the
 // eight is a digit when bit i of the layout is set, and bit 0 always is, so
-// entry k is for the layout 2k + 1. Where the digits are one run, the word
-// keeps the bytes under low; where they are two runs, it keeps the first run
-// under low and the second moved down by shift bits, under high. Other
-// layouts have low 0.
+// a layout is odd. Where the digits are one run, the word keeps the bytes
+// under low; where they are two runs, it keeps the first run under low and
+// the second moved down by shift bits, under high. Other layouts have low 0.
+// Layout L has its low at masks[L - 1] and its high at masks[L], so both are
+// found from L alone.
 struct DigitLayouts {
-    struct Runs {
-        std::uint64_t low, high;
-    } runs[128];
-    std::uint8_t shift[128];
+    std::uint64_t masks[256];
+    std::uint8_t shift[256];
 };
 
-constexpr std::uint64_t bytesBelow(unsigned count) { return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1; }
+constexpr std::uint64_t bytesBelow(unsigned count) {
+    return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+}
 
 constexpr DigitLayouts makeDigitLayouts() {
     DigitLayouts layouts{};
-    for (unsigned k = 0; k < 128; ++k) {
-        unsigned bits = 2 * k + 1;
+    for (unsigned layout = 1; layout < 256; layout += 2) {
+        std::uint64_t& low = layouts.masks[layout - 1];
+        unsigned bits = layout;
         unsigned firstRun = 0;
         for (; bits & 1; bits >>= 1) ++firstRun;
-        layouts.runs[k].low = bytesBelow(firstRun);
+        low = bytesBelow(firstRun);
         if (bits == 0) continue;
         unsigned gap = 0;
         for (; !(bits & 1); bits >>= 1) ++gap;
         unsigned secondRun = 0;
         for (; bits & 1; bits >>= 1) ++secondRun;
         if (bits != 0) {
-            layouts.runs[k].low = 0;  // three runs or more
+            low = 0;  // three runs or more
             continue;
         }
-        layouts.runs[k].high = bytesBelow(firstRun + secondRun) & ~bytesBelow(firstRun);
-        layouts.shift[k] = static_cast<std::uint8_t>(8 * gap);
+        layouts.masks[layout] = bytesBelow(firstRun + secondRun) & ~bytesBelow(firstRun);
+        layouts.shift[layout] = static_cast<std::uint8_t>(8 * gap);
     }
     return layouts;
 }
@@ -87,13 +89,9 @@ struct SchoolNumbers {
     // A school number is selected when fewer participants than this share it.
     static constexpr std::int16_t reportLimit = 5;
 
-    // A distinct school number: its key, where its digits stand in the
-    // arena, and how many participants have it. A number of up to eight
-    // digits is its own key, its digit bytes and zeros after them as one
-    // word, so equal keys mean equal numbers; a longer number's key is a hash
-    // of its digits with the top bit set.
+    // A distinct school number: where its digits stand in the arena, and how
+    // many participants have it.
     struct DistinctNumber {
-        std::uint64_t key;
         std::uint32_t start;
         std::int16_t sharers;  // the participants' count: how many have this number
         std::uint8_t length;
@@ -125,10 +123,15 @@ struct SchoolNumbers {
     static inline Slot slots[listSlots + 1];
     static inline std::int16_t selectedCount;
     static inline std::int16_t answerCount;
-    // Hash buckets: the distinct number, or 0 for an empty bucket. Only the
-    // first bucketMask + 1 are used; a key's first bucket is the top bits of
-    // its product with keyFactor, from bucketShift on.
+    // Hash buckets: the distinct number, or 0 for an empty bucket, and the
+    // number's key. A number of up to eight digits is its own key, its digit
+    // bytes and zeros after them as one word, so equal keys mean equal
+    // numbers; a longer number's key is a hash of its digits with the top bit
+    // set. Only the first bucketMask + 1 buckets are used; a key's first
+    // bucket is the top bits of its product with keyFactor, from bucketShift
+    // on.
     static inline std::int16_t numberTable[maxBuckets];
+    static inline std::uint64_t bucketKeys[maxBuckets];
     static inline std::uint32_t bucketMask;
     static inline std::uint32_t bucketShift;
     static constexpr std::uint64_t keyFactor = 0x9E3779B97F4A7C15u;
@@ -200,7 +203,7 @@ struct SchoolNumbers {
         if (!shortNumberOfLine(key)) return takeAnyNumber(participant);
         const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
         const std::int16_t number = numberTable[bucket];
-        if (number != 0 && distinctNumbers[number].key == key) {
+        if (number != 0 && bucketKeys[bucket] == key) {
             slots[participant].schoolNumber = number;
             ++distinctNumbers[number].sharers;
             return;
@@ -227,13 +230,13 @@ struct SchoolNumbers {
         key = 0;
         if (mask == 0) return true;
         const std::uint32_t first = static_cast<std::uint32_t>(__builtin_ctz(mask));
-        const std::uint32_t layout = mask >> first >> 1;  // bit i: byte first + 1 + i is a digit
-        if (layout > 127) return false;
-        const DigitLayouts::Runs& runs = digitLayouts.runs[layout];
-        if (runs.low == 0) return false;
+        const std::uint32_t layout = mask >> first;  // bit i: byte first + i is a digit
+        if (layout > 0xFF) return false;
+        const std::uint64_t low = digitLayouts.masks[layout - 1];
+        if (low == 0) return false;
         std::uint64_t word;
         std::memcpy(&word, line + first, 8);
-        key = (word & runs.low) | ((word >> digitLayouts.shift[layout]) & runs.high);
+        key = (word & low) | ((word >> digitLayouts.shift[layout]) & digitLayouts.masks[layout]);
         return true;
     }
 
@@ -249,7 +252,7 @@ struct SchoolNumbers {
     // keys are enough.
     [[gnu::noinline]] static void takeShortNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key) {
         for (std::int16_t number; (number = numberTable[bucket]) != 0; bucket = (bucket + 1) & bucketMask) {
-            if (distinctNumbers[number].key == key) {
+            if (bucketKeys[bucket] == key) {
                 slots[participant].schoolNumber = number;
                 ++distinctNumbers[number].sharers;
                 return;
@@ -283,7 +286,7 @@ struct SchoolNumbers {
         std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
         for (std::int16_t number; (number = numberTable[bucket]) != 0; bucket = (bucket + 1) & bucketMask) {
             DistinctNumber& known = distinctNumbers[number];
-            if (known.key == key && known.length == length &&
+            if (bucketKeys[bucket] == key && known.length == length &&
                 (length <= 8 || std::memcmp(digitsOf(number), digits, length) == 0)) {
                 slots[participant].schoolNumber = number;
                 ++known.sharers;
@@ -299,7 +302,8 @@ struct SchoolNumbers {
                                             std::uint32_t length) {
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
-        distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length)};
+        bucketKeys[bucket] = key;
+        distinctNumbers[number] = DistinctNumber{arenaUsed, 1, static_cast<std::uint8_t>(length)};
         arenaUsed += length;
         slots[participant].schoolNumber = number;
     }
