@@ -89,9 +89,13 @@ struct SchoolNumbers {
     // A school number is selected when fewer participants than this share it.
     static constexpr std::int16_t reportLimit = 5;
 
-    // A distinct school number: where its digits stand in the arena, and how
-    // many participants have it.
+    // A distinct school number: its key, where its digits stand in the
+    // arena, and how many participants have it. A number of up to eight
+    // digits is its own key, its digit bytes and zeros after them as one
+    // word, so equal keys mean equal numbers; a longer number's key is a hash
+    // of its digits with the top bit set.
     struct DistinctNumber {
+        std::uint64_t key;
         std::uint32_t start;
         std::int16_t sharers;  // the participants' count: how many have this number
         std::uint8_t length;
@@ -123,15 +127,10 @@ struct SchoolNumbers {
     static inline Slot slots[listSlots + 1];
     static inline std::int16_t selectedCount;
     static inline std::int16_t answerCount;
-    // Hash buckets: the distinct number, or 0 for an empty bucket, and the
-    // number's key. A number of up to eight digits is its own key, its digit
-    // bytes and zeros after them as one word, so equal keys mean equal
-    // numbers; a longer number's key is a hash of its digits with the top bit
-    // set. Only the first bucketMask + 1 buckets are used; a key's first
-    // bucket is the top bits of its product with keyFactor, from bucketShift
-    // on.
+    // Hash buckets: the distinct number, or 0 for an empty bucket. Only the
+    // first bucketMask + 1 are used; a key's first bucket is the top bits of
+    // its product with keyFactor, from bucketShift on.
     static inline std::int16_t numberTable[maxBuckets];
-    static inline std::uint64_t bucketKeys[maxBuckets];
     static inline std::uint32_t bucketMask;
     static inline std::uint32_t bucketShift;
     static constexpr std::uint64_t keyFactor = 0x9E3779B97F4A7C15u;
@@ -203,7 +202,7 @@ struct SchoolNumbers {
         if (!shortNumberOfLine(key)) return takeAnyNumber(participant);
         const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
         const std::int16_t number = numberTable[bucket];
-        if (number != 0 && bucketKeys[bucket] == key) {
+        if (number != 0 && distinctNumbers[number].key == key) {
             slots[participant].schoolNumber = number;
             ++distinctNumbers[number].sharers;
             return;
@@ -252,7 +251,7 @@ struct SchoolNumbers {
     // keys are enough.
     [[gnu::noinline]] static void takeShortNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key) {
         for (std::int16_t number; (number = numberTable[bucket]) != 0; bucket = (bucket + 1) & bucketMask) {
-            if (bucketKeys[bucket] == key) {
+            if (distinctNumbers[number].key == key) {
                 slots[participant].schoolNumber = number;
                 ++distinctNumbers[number].sharers;
                 return;
@@ -286,7 +285,7 @@ struct SchoolNumbers {
         std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
         for (std::int16_t number; (number = numberTable[bucket]) != 0; bucket = (bucket + 1) & bucketMask) {
             DistinctNumber& known = distinctNumbers[number];
-            if (bucketKeys[bucket] == key && known.length == length &&
+            if (known.key == key && known.length == length &&
                 (length <= 8 || std::memcmp(digitsOf(number), digits, length) == 0)) {
                 slots[participant].schoolNumber = number;
                 ++known.sharers;
@@ -302,8 +301,7 @@ struct SchoolNumbers {
                                             std::uint32_t length) {
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
-        bucketKeys[bucket] = key;
-        distinctNumbers[number] = DistinctNumber{arenaUsed, 1, static_cast<std::uint8_t>(length)};
+        distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length)};
         arenaUsed += length;
         slots[participant].schoolNumber = number;
     }
