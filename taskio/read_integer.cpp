@@ -17,6 +17,23 @@ std::int32_t readInteger(TaskFile& file) {
         if (byte > ' ') break;
         ++file.readPos;
     }
+    // The common token, one to nine decimal digits that end before the
+    // buffered bytes do, is taken where it stands; anything else is
+    // collected, across blocks if need be, and converted.
+    {
+        std::uint32_t at = file.readPos;
+        const std::uint32_t last = at + 9 < file.readEnd ? at + 9 : file.readEnd;
+        std::uint32_t value = 0;
+        for (; at < last; ++at) {
+            const unsigned digit = file.buffer[at] - static_cast<unsigned>('0');
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
+        if (at > file.readPos && at < file.readEnd && file.buffer[at] <= ' ') {
+            file.readPos = static_cast<std::uint16_t>(at);
+            return static_cast<std::int32_t>(value);
+        }
+    }
     ShortText token;
     while (token.length < ShortText::capacity) {
         int byte = detail::peekByte(file);

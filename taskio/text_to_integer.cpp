@@ -16,6 +16,21 @@ int digitValue(std::uint8_t byte) {
 
 std::int32_t textToInteger(int width, const ShortText& text, std::int32_t& errorPosition) {
     const int length = text.length;
+    // The common text first: one to nine decimal digits and nothing else,
+    // which no limit can reach and whose leading zeros only drop out.
+    if (length >= 1 && length <= 9) {
+        std::uint32_t v = 0;
+        int p = 0;
+        for (; p < length; ++p) {
+            const unsigned digit = text.bytes[p] - static_cast<unsigned>('0');
+            if (digit > 9) break;
+            v = v * 10 + digit;
+        }
+        if (p == length) {
+            errorPosition = 0;
+            return static_cast<std::int32_t>(v);
+        }
+    }
     auto at = [&](int position) { return text.bytes[position - 1]; };
     if (length == 0) {
         errorPosition = 1;

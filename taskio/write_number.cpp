@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "file_buffer.h"
 #include "number_text.h"
 #include "numbers.h"
@@ -17,15 +19,25 @@ void putAligned(TaskFile& file, std::uint32_t padding, const std::uint8_t* bytes
 
 void writeInteger(std::int32_t width, TaskFile& file, std::int32_t value) {
     if (!detail::writable(file)) return;
-    std::uint8_t text[11];
-    int start = sizeof text;
+    // The text ends at textEnd, at most eleven bytes; the room after it lets
+    // it be moved as one 16-byte block.
+    constexpr int textEnd = 11;
+    std::uint8_t text[textEnd + 16];
+    int start = textEnd;
     auto magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     do {
         text[--start] = static_cast<std::uint8_t>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) text[--start] = '-';
-    const auto length = static_cast<std::int32_t>(sizeof text - start);
+    const auto length = static_cast<std::int32_t>(textEnd - start);
+    if (width <= length && file.writePos + 16u < file.writeEnd) {
+        // No padding and room for the block without filling the buffer (never
+        // so for a character device): bytes past writePos carry no meaning.
+        std::memcpy(file.buffer + file.writePos, text + start, 16);
+        file.writePos = static_cast<std::uint16_t>(file.writePos + length);
+        return;
+    }
     putAligned(file, width > length ? static_cast<std::uint32_t>(width - length) : 0, text + start,
                static_cast<std::uint32_t>(length));
 }

@@ -231,6 +231,31 @@ TEST_F(FileLayer, OutputReachesADiskFileInWholeBlocksAndTheTailAtClose) {
     }
 }
 
+TEST_F(FileLayer, ShortWritesAtEveryBufferPositionStillPassOnWholeBlocks) {
+    // Texts of 0 to 17 bytes, integers of 1 to 11 and line ends, in a mix
+    // that brings every position of the buffer near its end, where a write
+    // must not leave it exactly full until more bytes come.
+    TaskFile file;
+    taskio::bindFile(file, "out.txt");
+    taskio::openOutput(file);
+    std::string expected;
+    for (int i = 0; i < 400; ++i) {
+        const std::string text = std::string("0123456789abcdefgh").substr(0, static_cast<std::size_t>(i % 18));
+        taskio::writeText(0, file, textOf(text));
+        const std::int32_t value = (i % 3 == 0 ? -1 : 1) * (i * 7919 % 2000000000);
+        taskio::writeInteger(0, file, value);
+        taskio::writeLineEnd(file);
+        expected += text + std::to_string(value) + "\r\n";
+    }
+    ASSERT_EQ(taskio::pendingIoError, 0);
+    const std::size_t blocks = expected.size() / 256;
+    EXPECT_EQ(trace.writeSizes, std::vector<std::size_t>(blocks, 256));
+    trace.writeSizes.clear();
+    taskio::closeFile(file);
+    EXPECT_EQ(trace.writeSizes, (std::vector<std::size_t>{expected.size() - 256 * blocks}));
+    EXPECT_EQ(dir.read("out.txt"), expected);
+}
+
 TEST_F(FileLayer, ACharacterDeviceGetsItsBytesAtTheEndOfEveryWriteOperation) {
     ASSERT_EQ(::symlink("/dev/null", "out.txt"), 0);
     TaskFile file;

@@ -82,6 +82,7 @@ Read invalid() { return {0, 106}; }
 TEST_F(NumberFileTest, TokenForms) {
     expectReads("$1F 0x10 %101 &17 -7 +7 007", {{31}, {16}, {5}, {15}, {-7}, {7}, {7}, end, end});
     expectReads("-2147483648 $FFFFFFFF 2147483647", {{INT32_MIN}, {-1}, {2147483647}, end});
+    expectReads("999999999 1000000000 0000000001 000000000 9", {{999999999}, {1000000000}, {1}, {0}, {9}, end});
 }
 
 TEST_F(NumberFileTest, InvalidTokenGives106AndIsConsumed) {
@@ -121,6 +122,8 @@ TEST_F(NumberFileTest, TokensAcrossBlockBoundaries) {
     for (std::size_t offset : {0, 248, 249, 250, 252, 255, 256, 257, 505, 511, 512}) {
         const std::string lead(offset, offset % 2 ? '\n' : ' ');
         expectReads(lead + "1234567\r\n89", {{1234567}, {89}, end}, "offset " + std::to_string(offset));
+        expectReads(lead + "123456789 1234567890\r\n", {{123456789}, {1234567890}, end},
+                    "nine and ten digits at offset " + std::to_string(offset));
     }
 }
 
