@@ -6,14 +6,14 @@
 // this header, the frame and the texts alone.
 //
 // Memory follows the input, not the capacity. Every distinct school number is
-// stored once, as its digit bytes in one static arena; the participants, the
-// selected entries and the answers are 16-bit indices of distinct numbers.
-// The lists are static and sized for the largest count a 16-bit
-// participantCount holds, but a run touches only the slots its count uses,
-// and a page of static storage that is never touched costs nothing. Equal
-// numbers meet through a hash table sized by the count, so counting and the
-// removal of repeats are linear; the results are the ones that comparing
-// every pair of participants gives.
+// stored once, as its digit bytes in one static arena; the participants and
+// the answers are 16-bit indices of distinct numbers, and the selected
+// entries are the participants whose number is rare. The lists are static
+// and sized for the largest count a 16-bit participantCount holds, but a run
+// touches only the slots its count uses, and a page of static storage that
+// is never touched costs nothing. Equal numbers meet through a hash table
+// sized by the count, so counting and the removal of repeats are linear; the
+// results are the ones that comparing every pair of participants gives.
 #pragma once
 
 #include <emmintrin.h>
@@ -297,8 +297,8 @@ struct SchoolNumbers {
 
     // The number just stored after the known ones becomes a known one, in
     // the empty bucket its search ended at.
-    [[gnu::always_inline]] static inline void addNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key,
-                                            std::uint32_t length) {
+    [[gnu::always_inline]] static inline void addNumber(std::int16_t participant, std::uint32_t bucket,
+                                                        std::uint64_t key, std::uint32_t length) {
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
         distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length)};
