@@ -47,18 +47,11 @@ struct Out {
     void digit(std::uint8_t d) { put(static_cast<char>('0' + d)); }
 };
 
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 }  // namespace
 
-NumberText numberText(double value, std::int32_t width, std::int32_t decimals) {
+NumberText numberTextOfBits(std::uint64_t bits, std::int32_t width, std::int32_t decimals) {
     NumberText text{};
     Out out{text};
-    const std::uint64_t bits = bitsOf(value);
     const bool negative = (bits >> 63) != 0;
     const bool decimalsGiven = decimals >= 0;
 

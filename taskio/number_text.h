@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace taskio {
 
@@ -39,6 +40,24 @@ struct NumberText {
 
 constexpr std::int32_t defaultRealWidth = 22;
 
-NumberText numberText(double value, std::int32_t width, std::int32_t decimals);
+// The number text of the double whose IEEE bits these are. A caller that
+// holds a value across other calls holds its bits: a double held in the x87
+// unit would make a signalling NaN trap under the run's control word.
+NumberText numberTextOfBits(std::uint64_t bits, std::int32_t width, std::int32_t decimals);
+
+// The double's bits, read from its memory. The empty asm hides where the
+// pointer leads, so the compiler reads the bytes there instead of moving the
+// double through a floating-point register.
+inline std::uint64_t bitsOfDouble(const double& value) {
+    const double* at = &value;
+    asm("" : "+r"(at));
+    std::uint64_t bits;
+    std::memcpy(&bits, at, sizeof bits);
+    return bits;
+}
+
+[[gnu::always_inline]] inline NumberText numberText(const double& value, std::int32_t width, std::int32_t decimals) {
+    return numberTextOfBits(bitsOfDouble(value), width, decimals);
+}
 
 }  // namespace taskio

@@ -42,16 +42,26 @@ void writeInteger(std::int32_t width, TaskFile& file, std::int32_t value) {
                static_cast<std::uint32_t>(length));
 }
 
-void writeReal(std::int32_t width, std::int32_t decimals, TaskFile& file, double value) {
+namespace {
+
+// The value is held as its bits across the state check, never as a double
+// that could pass through the x87 unit (see numberTextOfBits).
+void writeRealBits(std::int32_t width, std::int32_t decimals, TaskFile& file, std::uint64_t bits) {
     if (!detail::writable(file)) return;
-    NumberText text = numberText(value, width, decimals);
+    NumberText text = numberTextOfBits(bits, width, decimals);
     putAligned(file, text.padding, text.bytes, text.length);
 }
 
-void writeReal(TaskFile& file, double value) { writeReal(defaultRealWidth, -1, file, value); }
+}  // namespace
+
+void writeReal(std::int32_t width, std::int32_t decimals, TaskFile& file, double value) {
+    writeRealBits(width, decimals, file, bitsOfDouble(value));
+}
+
+void writeReal(TaskFile& file, double value) { writeRealBits(defaultRealWidth, -1, file, bitsOfDouble(value)); }
 
 void realToText(double value, ShortText& destination) {
-    NumberText text = numberText(value, defaultRealWidth, -1);
+    NumberText text = numberTextOfBits(bitsOfDouble(value), defaultRealWidth, -1);
     destination.length = static_cast<std::uint8_t>(text.padding + text.length);
     std::uint8_t* to = destination.bytes;
     for (std::uint32_t i = 0; i < text.padding; ++i) *to++ = ' ';

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "wine.h"
 
 namespace blackbox {
 namespace {
@@ -37,6 +38,7 @@ TEST(BufferRule, PobedaReadsIn256ByteBlocksAndWritesTheAnswerOnce) {
     folder.populate({{"pobeda.in", file(input)}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda")}, "read,write", calls);
+    calls = programCalls(calls, folder);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "");
 
@@ -61,6 +63,7 @@ TEST(BufferRule, PobedaReadsNothingAfterTheFourthInteger) {
     folder.populate({{"pobeda.in", file(input)}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda")}, "read,write", calls);
+    calls = programCalls(calls, folder);
     EXPECT_EQ(outcome.status, 0) << shown(outcome.out);
     auto reads = callsOn(calls, "read", "/pobeda.in");
     ASSERT_EQ(reads.size(), 1u) << "the four integers and the blank after them are in the first block";
@@ -74,6 +77,7 @@ TEST(BufferRule, PobedaW1000WritesThreeBlocksAndTheTailAtClose) {
     folder.populate({{"pobeda.in", file("2147483647 2147483647 0 0")}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda-w1000")}, "read,write", calls);
+    calls = programCalls(calls, folder);
     EXPECT_EQ(outcome.status, 0) << shown(outcome.out);
     EXPECT_EQ(sizesOf(callsOn(calls, "write", "/pobeda.out")), "[256, 256, 256, 232]");
     expectFolder(folder, {{"pobeda.in", file("2147483647 2147483647 0 0")}},
@@ -146,21 +150,32 @@ INSTANTIATE_TEST_SUITE_P(Probe, OutputBlocks, ::testing::ValuesIn(blockRows()),
 TEST(Untouched, ScratchMakesNoFileCall) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
-    folder.populate({{"pobeda.in", file("1 2 3 4")}, {"schools.in", file("1\r\nA 1\r\n")}});
+    const Folder taskFiles = {{"pobeda.in", file("1 2 3 4")}, {"schools.in", file("1\r\nA 1\r\n")}};
+    folder.populate(taskFiles);
     std::vector<Call> calls;
     std::vector<std::string> others;
-    Outcome outcome =
-        runTraced(folder, {programPath("scratch")},
-                  "open,openat,openat2,creat,read,write,pread64,pwrite64,readv,writev,truncate,ftruncate,"
-                  "unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,link,linkat,symlink,symlinkat,"
-                  "chmod,fchmodat,utimensat,flock",
-                  calls, &others);
+    std::string syscalls =
+        "open,openat,openat2,creat,read,write,pread64,pwrite64,readv,writev,truncate,ftruncate,"
+        "unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,link,linkat,symlink,symlinkat,"
+        "chmod,fchmodat,utimensat,flock";
+    // Under wine a name is looked up by the program's process, the file opened by the server.
+    if (wine::active()) syscalls += ",statx,newfstatat";
+    Outcome outcome = runTraced(folder, {programPath("scratch")}, syscalls, calls, &others);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
+    calls = programCalls(calls, folder);
     EXPECT_TRUE(calls.empty()) << calls.size() << " reads or writes, the first on " << calls.front().path;
-    for (const auto& line : others)
-        EXPECT_NE(line.find("+++ exited with 0 +++"), std::string::npos) << "a file call: " << line;
+    for (const auto& line : others) {
+        if (wine::active()) {
+            // wine::traced::wineLooksUpModules: only the task files count.
+            for (const auto& [name, entry] : taskFiles)
+                EXPECT_EQ(line.find(folder.inWork(name)), std::string::npos) << "a file call: " << line;
+        } else {
+            EXPECT_NE(line.find("+++ exited with 0 +++"), std::string::npos) << "a file call: " << line;
+        }
+    }
+    expectFolder(folder, taskFiles, {});
 }
 
 }  // namespace

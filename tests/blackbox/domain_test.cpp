@@ -3,6 +3,11 @@
 // mantissa is the correctly rounded one except at the eighteen sums where
 // the rounding allowance lifts it by one unit of its last digit. The sums are
 // split into shards so the runs spread over the test workers.
+//
+// A run under wine costs 30 to 50 times a native one, too much for every sum
+// on a small machine. The Windows build's texts of every sum are checked in
+// its unit tests under wine (RootDomain); here the Windows program runs on
+// every eighth sum, the lifted ones, and the first and last 256.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +18,7 @@
 
 #include "exact_decimal.h"
 #include "harness.h"
+#include "wine.h"
 
 namespace blackbox {
 namespace {
@@ -22,6 +28,8 @@ constexpr int sumsPerShard = 32768 / shards;
 
 const std::set<int> liftedSums = {93,   113,  1017,  1442,  2762,  3001,  5252,  8258,  8277,
                                   8612, 9169, 12842, 16993, 21008, 25233, 25517, 26563, 28746};
+
+bool runsUnderWine(int sum) { return sum % 8 == 0 || liftedSums.count(sum) || sum < 256 || sum >= 32768 - 256; }
 
 // The exponent form of the correctly rounded root, from the exact value of
 // the correctly rounded double root; the allowance's sums one unit higher.
@@ -53,6 +61,7 @@ TEST_P(SciDomain, WritesTheRoundedRootOfEverySum) {
     const std::string program = programPath("pobeda-sci");
     int mismatches = 0;
     for (int sum = first; sum < first + sumsPerShard && mismatches < 5; ++sum) {
+        if (wine::active() && !runsUnderWine(sum)) continue;
         // The sum as the first minimum; the second is 0.
         std::ofstream(folder.inWork("pobeda.in"), std::ios::binary | std::ios::trunc)
             << sum << ' ' << sum << " 0 0";

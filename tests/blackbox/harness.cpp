@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "wine.h"
+
 namespace blackbox {
 
 namespace {
@@ -204,6 +206,51 @@ void TestFolder::handToUnprivilegedUser() {
 }
 
 HeldFiles::HeldFiles(const TestFolder& folder, const std::vector<std::string>& names) {
+    if (!names.empty() && wine::active()) {
+        // Share modes count only among the processes of one wine server.
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) fail("pipe");
+        const std::string outPath = folder.aside("holder.out");
+        int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int errFd = ::open(folder.aside("holder.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (outFd < 0 || errFd < 0) fail("open holder captures");
+        std::vector<std::string> command = {wine::holderPath()};
+        command.insert(command.end(), names.begin(), names.end());
+        command = wine::launched(command);
+        std::vector<char*> argv;
+        for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const std::vector<std::string> variables = wine::environment(false);
+        std::vector<char*> envp;
+        for (const auto& variable : variables) envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        holder_ = ::fork();
+        if (holder_ < 0) fail("fork");
+        if (holder_ == 0) {
+            ::dup2(input[0], 0);
+            ::dup2(outFd, 1);
+            ::dup2(errFd, 2);
+            if (::chdir(folder.work().c_str()) != 0) ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(126);
+        }
+        ::close(input[0]);
+        ::close(outFd);
+        ::close(errFd);
+        holderInput_ = input[1];
+        // It says "held" once it holds every file.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (readWhole(outPath).value_or("") != "held") {
+            int status;
+            if (::waitpid(holder_, &status, WNOHANG) == holder_) {
+                holder_ = -1;
+                throw std::runtime_error("the holder of the files ended before it held them");
+            }
+            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the holder did not hold the files");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return;
+    }
     for (const auto& name : names) {
         std::string path = folder.inWork(name);
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -215,6 +262,12 @@ HeldFiles::HeldFiles(const TestFolder& folder, const std::vector<std::string>& n
 
 HeldFiles::~HeldFiles() {
     for (int fd : fds_) ::close(fd);
+    if (holderInput_ >= 0) ::close(holderInput_);
+    if (holder_ > 0) {
+        int status;
+        while (::waitpid(holder_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes, bool madeAndTakenAway) {
@@ -290,13 +343,18 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     // folder, which it can reach.
     std::vector<std::string> words = command;
     if (dropPrivileges) {
-        words[0] = folder.aside("program");
+        words[0] = folder.aside(std::filesystem::path(command[0]).extension() == ".exe" ? "program.exe" : "program");
         std::filesystem::copy_file(command[0], words[0], std::filesystem::copy_options::overwrite_existing);
         if (::chmod(words[0].c_str(), 0755) != 0) fail("chmod " + words[0]);
     }
+    words = wine::launched(words);
     std::vector<char*> argv;
     for (const auto& arg : words) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> variables = wine::environment(dropPrivileges);
+    std::vector<char*> envp;
+    for (const auto& variable : variables) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
 
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
@@ -335,7 +393,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
             if (::setuid(unprivilegedUser) != 0) die("setuid: ");
         }
         if (::chdir(folder.work().c_str()) != 0) die("chdir: ");
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         die("exec: ");
     }
     if (captureOut) ::close(outFd);
@@ -345,10 +403,15 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     Outcome outcome;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool interrupted = options.interruptOnceExists.empty();
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) fail("waitpid");
+        if (!interrupted && ::access(folder.inWork(options.interruptOnceExists).c_str(), F_OK) == 0) {
+            ::kill(pid, SIGINT);
+            interrupted = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -379,10 +442,10 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
 
 std::string programPath(const std::string& name) {
     for (const char* dir : {PROGRAM_DIR, PROBE_DIR}) {
-        std::string path = std::string(dir) + "/" + name;
+        std::string path = std::string(dir) + "/" + wine::executableName(name);
         if (::access(path.c_str(), X_OK) == 0) return path;
     }
-    return std::string(PROGRAM_DIR) + "/" + name;  // missing: the run reports it
+    return std::string(PROGRAM_DIR) + "/" + wine::executableName(name);  // missing: the run reports it
 }
 
 std::optional<std::string> findTool(const std::string& name) {
@@ -418,7 +481,8 @@ Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& comm
     if (!strace) throw std::runtime_error("strace is not installed");
     const std::string log = folder.aside("strace.log");
     std::vector<std::string> traced = {*strace, "-f", "-y", "-s", "0", "-e", "trace=" + syscalls, "-o", log};
-    traced.insert(traced.end(), command.begin(), command.end());
+    const auto launched = wine::launched(command);
+    traced.insert(traced.end(), launched.begin(), launched.end());
     Outcome outcome = runIn(folder, traced, options);
 
     // 1234 write(3</tmp/x/probe.out>, ""..., 256) = 256
@@ -435,6 +499,25 @@ Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& comm
         }
     }
     return outcome;
+}
+
+std::vector<Call> programCalls(const std::vector<Call>& calls, const TestFolder& folder) {
+    if (!wine::active()) return calls;
+    const std::string within = folder.aside("");
+    std::vector<Call> chosen;
+    for (const auto& call : calls) {
+        if (call.path.compare(0, within.size(), within) != 0) continue;
+        if (!chosen.empty()) {
+            Call& last = chosen.back();
+            if (call.name == "read" && last.name == "read" && call.fd == last.fd && last.result >= 0 &&
+                last.result < last.size && call.size == last.size - last.result) {
+                if (call.result > 0) last.result += call.result;
+                continue;
+            }
+        }
+        chosen.push_back(call);
+    }
+    return chosen;
 }
 
 std::vector<Call> callsOn(const std::vector<Call>& calls, const std::string& name, const std::string& pathSuffix) {

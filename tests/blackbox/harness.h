@@ -70,7 +70,8 @@ private:
 extern const struct timespec stampedTime;
 
 // Holds files with flock(LOCK_EX) for as long as it lives, as another process
-// holding them would.
+// holding them would. For Windows programs a Windows process holds them, with
+// share mode 0, under the same wine server.
 class HeldFiles {
 public:
     HeldFiles(const TestFolder& folder, const std::vector<std::string>& names);
@@ -80,6 +81,8 @@ public:
 
 private:
     std::vector<int> fds_;
+    pid_t holder_ = -1;       // the Windows process holding the files
+    int holderInput_ = -1;    // its standard input: closing it lets the files go
 };
 
 // Checks (as GoogleTest failures) that work() holds exactly `expected`, and
@@ -105,6 +108,9 @@ struct RunOptions {
     std::vector<int> closedDescriptors{};
     // Signals blocked when the program starts.
     std::vector<int> blockedSignals{};
+    // When set: SIGINT goes to the program, as Ctrl-C, once this entry of
+    // work() exists, so the program has got that far.
+    std::string interruptOnceExists{};
 };
 
 struct Outcome {
@@ -116,7 +122,8 @@ struct Outcome {
 };
 
 // Runs command[0] with the rest as arguments in the folder's work(), with no
-// shell, standard input /dev/null; killed after 20 seconds.
+// shell, standard input /dev/null; killed after 20 seconds. A Windows program
+// runs under wine, which under its process id is the program itself.
 Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options = {});
 
 // The path of a built program or probe by name.
@@ -150,6 +157,12 @@ struct Call {
 Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& command, const std::string& syscalls,
                   std::vector<Call>& calls, std::vector<std::string>* otherLines = nullptr,
                   const RunOptions& options = {});
+
+// The calls the program made on the test folder's files, as the program
+// made them. Natively that is every call; under wine, wine's own file calls
+// are left out and a short read that wine completes with a read of the rest
+// counts as the one read it is (wine::traced).
+std::vector<Call> programCalls(const std::vector<Call>& calls, const TestFolder& folder);
 
 // The calls on a descriptor whose path ends with the suffix.
 std::vector<Call> callsOn(const std::vector<Call>& calls, const std::string& name, const std::string& pathSuffix);

@@ -11,7 +11,8 @@
 //     names no output file says the output must not be created.
 // `held` names files this test process opens and holds with flock(LOCK_EX)
 // during the run; `unprivileged` runs the program as user 65534 when the
-// tests run as root (so that mode 000 means unreadable).
+// tests run as root (so that mode 000 means unreadable); `interrupt` sends
+// the program SIGINT, as Ctrl-C, once it has created "probe.out".
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "wine.h"
 
 namespace blackbox {
 namespace {
@@ -42,6 +44,7 @@ struct Row {
     Folder changes{};
     std::vector<std::string> held{};
     bool unprivileged = false;
+    bool interrupt = false;
 };
 
 // Shown by GoogleTest in place of the row's bytes.
@@ -660,7 +663,27 @@ std::vector<Row> rows() {
          .args = {"ud2"}, .status = 216, .report = 216},
         {.name = "probe_interrupt_217", .program = "taskio-probe",
          .args = {"sigint"}, .status = 217, .report = 217},
+        {.name = "probe_ctrl_c_217", .program = "taskio-probe",
+         .args = probe({"spin"}), .status = 217, .report = 217, .changes = {{"probe.out", file("")}},
+         .interrupt = true},
+        {.name = "probe_integer_overflow_200", .program = "taskio-probe",  // INT_MIN / -1
+         .args = {"idiv-overflow"}, .status = 200, .report = 200},
+        {.name = "probe_x87_stack_overflow_207", .program = "taskio-probe",
+         .args = {"fstack"}, .status = 207, .report = 207},
+        {.name = "probe_denormal_operand_unmasked_206", .program = "taskio-probe",
+         .args = {"fdenormal"}, .status = 206, .report = 206},
+        {.name = "probe_underflow_unmasked_206", .program = "taskio-probe",
+         .args = {"funderflow"}, .status = 206, .report = 206},
+        {.name = "probe_inexact_unmasked_207", .program = "taskio-probe",
+         .args = {"finexact"}, .status = 207, .report = 207},
+        {.name = "probe_masked_exceptions_do_not_trap", .program = "taskio-probe", .args = {"fmasked"}},
     };
+    // A Windows program cannot interrupt itself as Ctrl-C does: its Ctrl-C
+    // comes from outside, as in probe_ctrl_c_217. And INT_MIN / -1 is
+    // integer overflow on Windows (215), division by zero under wine
+    // (wine::differences::integerOverflowIsDivisionByZero) as on Linux.
+    if (wine::active())
+        std::erase_if(table, [](const Row& row) { return row.args == std::vector<std::string>{"sigint"}; });
     for (auto& row : pobedaVariantRows()) table.push_back(std::move(row));
     for (auto& row : schoolsRows()) table.push_back(std::move(row));
     for (auto& row : schoolsVariantRows()) table.push_back(std::move(row));
@@ -678,7 +701,10 @@ void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {}) {
     Outcome outcome;
     {
         HeldFiles held(folder, row.held);
-        outcome = runIn(folder, command, {.unprivileged = row.unprivileged, .addressSpaceLimit = addressSpace});
+        outcome = runIn(folder, command,
+                        {.unprivileged = row.unprivileged,
+                         .addressSpaceLimit = addressSpace,
+                         .interruptOnceExists = row.interrupt ? "probe.out" : ""});
     }
 
     ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
@@ -837,6 +863,12 @@ TEST(SchoolsFileUse, OpenonlyReadsNothingAndNofileOpensNothing) {
             if (line.find("schools.") != std::string::npos) touching.push_back(line);
         if (program == "schools-nofile") {
             EXPECT_TRUE(touching.empty()) << program << " looks at a task file: " << touching.front();
+        } else if (wine::active()) {
+            // wine::traced::serverOpensTheFiles: the program's process only
+            // looks the input's name up.
+            EXPECT_FALSE(touching.empty()) << program << " never looks the input up";
+            for (const auto& line : touching)
+                EXPECT_NE(line.find("/schools.in\""), std::string::npos) << program << ": " << line;
         } else {
             // Looking at the open descriptor (fstat) is no read.
             static const std::regex openCall(R"(^(?:\[pid +\d+\] |\d+ +)?(?:open|openat|openat2|creat)\(.*)");

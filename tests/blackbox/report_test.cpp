@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "wine.h"
 
 namespace blackbox {
 namespace {
@@ -52,12 +53,12 @@ const std::vector<FailurePoint>& failurePoints() {
 }
 
 Report runForReport(const std::string& program, const std::vector<std::string>& args, const Folder& files,
-                    int code) {
+                    int code, const RunOptions& options = {}) {
     TestFolder folder;
     folder.populate(files);
     std::vector<std::string> command = {programPath(program)};
     command.insert(command.end(), args.begin(), args.end());
-    Outcome outcome = runIn(folder, command);
+    Outcome outcome = runIn(folder, command, options);
     EXPECT_EQ(outcome.status, code) << program;
     auto report = parseReport(outcome.out);
     EXPECT_TRUE(report) << program << ": \"" << shown(outcome.out) << "\"";
@@ -111,15 +112,20 @@ TEST(ReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep) {
 TEST(ReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
     // Also the faults deep in a recursion or inside the C library report the
     // main routine's return point as their frame.
-    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+    std::vector<std::pair<std::vector<std::string>, int>> cases = {
         {{"open-unbound"}, 102}, {{"bind-out", "text:1"}, 103}, {{"sqrt-neg"}, 207},
         {{"idiv-zero"}, 200},    {{"ud2"}, 216},                {{"recurse"}, 202},
-        {{"sigint"}, 217},       {{"null-write"}, 216},
+        {{"null-write"}, 216},   {{"bind-out", "open-out", "spin"}, 217},
     };
+    // A Windows program cannot interrupt itself as Ctrl-C does.
+    if (!wine::active()) cases.push_back({{"sigint"}, 217});
     std::set<std::uint32_t> frames;
     std::map<std::uint32_t, int> failures;
     for (const auto& [args, code] : cases) {
-        Report report = runForReport("taskio-probe", args, {}, code);
+        // A spinning probe is interrupted from outside once its output exists.
+        RunOptions options;
+        if (args.back() == "spin") options.interruptOnceExists = "probe.out";
+        Report report = runForReport("taskio-probe", args, {}, code, options);
         frames.insert(report.frameAddress);
         auto [it, fresh] = failures.emplace(report.failureAddress, code);
         EXPECT_TRUE(fresh) << "codes " << code << " and " << it->second << " share the failure address";
@@ -146,14 +152,14 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 TEST(ReportAddresses, NameTheStartUpAndTheMainRoutine) {
-    auto addr2line = findTool("addr2line");
-    if (!addr2line) GTEST_SKIP() << "addr2line is not installed";
+    auto addr2line = findTool(wine::addressTool());
+    if (!addr2line) GTEST_SKIP() << wine::addressTool() << " is not installed";
     for (const auto& failing : failurePoints()) {
         const std::string program = programPath(failing.program);
         Report report = runForReport(failing.program, {}, failing.files, failing.code);
         auto frame = functionsAt(*addr2line, program, report.frameAddress);
         ASSERT_FALSE(frame.empty());
-        EXPECT_EQ(frame.front(), "__libc_start_call_main") << failing.name << ": " << joined(frame);
+        EXPECT_EQ(frame.front(), wine::startUpFunction()) << failing.name << ": " << joined(frame);
         // The failure point lies in the main routine, maybe in a step inlined
         // into it: main is the outermost function at that address.
         auto failure = functionsAt(*addr2line, program, report.failureAddress);
@@ -175,12 +181,16 @@ TEST(ReportOutput, RedirectedToAFileArrivesWholeInOneWrite) {
     TestFolder folder;
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda")}, "read,write", calls);
+    calls = programCalls(calls, folder);
     EXPECT_EQ(outcome.status, 2);
     auto report = parseReport(outcome.out);
     ASSERT_TRUE(report) << shown(outcome.out);
     auto writes = callsOn(calls, "write", "/stdout");
     ASSERT_EQ(writes.size(), 1u) << "the report to a file is passed on once, at the end";
-    EXPECT_EQ(writes[0].fd, 1);
+    // wine writes the standard output handle through a descriptor of its own.
+    if (!wine::active()) {
+        EXPECT_EQ(writes[0].fd, 1);
+    }
     EXPECT_EQ(writes[0].size, static_cast<long>(outcome.out.size()));
     EXPECT_EQ(calls.size(), 1u) << "nothing else is read or written";
 }
@@ -208,7 +218,9 @@ TEST(ReportOutput, OnATerminalArrivesWholeLineByLine) {
 
     TestFolder folder;
     std::vector<Call> calls;
-    auto strace = findTool("strace");
+    // Under wine the console, not the program, writes the terminal.
+    std::optional<std::string> strace;
+    if (!wine::active()) strace = findTool("strace");
     Outcome outcome = strace ? runTraced(folder, {programPath("pobeda")}, "read,write", calls, nullptr, {.stdoutFd = slave})
                              : runIn(folder, {programPath("pobeda")}, {.stdoutFd = slave});
     ::close(slave);
@@ -217,6 +229,25 @@ TEST(ReportOutput, OnATerminalArrivesWholeLineByLine) {
 
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(shown(outcome.err), "");
+    if (wine::active()) {
+        // wine::differences::terminalIsAConsole: wine's console draws what
+        // each write brings between escapes that hide and show the cursor.
+        std::vector<std::string> drawn;
+        std::string text;
+        std::size_t at = 0;
+        while (at < received.size()) {
+            std::size_t escape = received.find("\x1b[?25", at);
+            std::string part = received.substr(at, escape == std::string::npos ? std::string::npos : escape - at);
+            if (!part.empty()) drawn.push_back(part);
+            text += part;
+            at = escape == std::string::npos ? received.size() : escape + 6;  // ESC [ ? 2 5 and h or l
+        }
+        auto report = parseReport(text);
+        ASSERT_TRUE(report) << "\"" << shown(received) << "\"";
+        EXPECT_EQ(text, expectedMissingInputReport(*report));
+        EXPECT_EQ(drawn.size(), 4u) << "each line is passed on as soon as it ends: \"" << shown(received) << "\"";
+        return;
+    }
     auto report = parseReport(received);
     ASSERT_TRUE(report) << "\"" << shown(received) << "\"";
     EXPECT_EQ(received, expectedMissingInputReport(*report));

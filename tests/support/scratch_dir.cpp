@@ -1,19 +1,23 @@
 #include "scratch_dir.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace testing_support {
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "taskio-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // A name no other folder has, made without mkdtemp, which Windows lacks.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; path_.empty(); ++attempt) {
+        if (attempt == 100) throw std::runtime_error("no fresh temporary folder");
+        auto candidate = std::filesystem::temp_directory_path() / ("taskio-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
 }

@@ -139,6 +139,7 @@ TEST(LineOperations, RefuseFilesInTheWrongState) {
     }
     EXPECT_EQ(line.length, 0) << "a refused readLine leaves the destination empty";
     taskio::closeFile(writing);
+    taskio::closeFile(reading);  // a file held open may not be read by others
     EXPECT_EQ(dir.read("out.txt"), "") << "nothing was written by the refused operations";
     EXPECT_EQ(dir.read("in.txt"), "data\n");
 }

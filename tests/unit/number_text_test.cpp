@@ -284,7 +284,7 @@ TEST_F(NumberTextTest, NonFiniteAndExtremeValuesFormatWithoutTrapping) {
         {fromBits(1), 9, none, " 4.9E-324"},
         {1e-5, defaultForm, none, " 1.00000000000000E-005"},
     };
-    for (double nan : nans) {
+    for (const double& nan : nans) {
         rows.push_back({nan, defaultForm, none, blanks(19) + "Nan"});
         rows.push_back({nan, 10, 0, blanks(7) + "Nan"});
         rows.push_back({nan, 0, 2, "Nan"});

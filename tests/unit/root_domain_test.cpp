@@ -3,6 +3,7 @@
 // text, checked against the correctly rounded root and an exact decimal
 // computation; and random doubles in the fixed form, checked against the
 // exact computation within what the algorithm guarantees.
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +41,10 @@ double fromBits(std::uint64_t bits) {
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
+
+// The correctly rounded root of a double: the SSE2 square root rounds once,
+// where x87 code (std::sqrt on i686) rounds to 64 bits and then again.
+double correctlyRoundedRoot(double x) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x))); }
 
 std::string rendered(const taskio::NumberText& text) {
     return std::string(text.padding, ' ') + std::string(reinterpret_cast<const char*>(text.bytes), text.length);
@@ -105,7 +110,7 @@ TEST(RootDomain, SquareRootIsTheCorrectlyRoundedRootButAtEightSums) {
     std::set<int> offByOne, wrong;
     for (int sum = 0; sum < sumCount; ++sum) {
         const std::uint64_t root = bitsOf(taskio::squareRoot(sum));
-        const std::uint64_t correct = bitsOf(std::sqrt(static_cast<double>(sum)));
+        const std::uint64_t correct = bitsOf(correctlyRoundedRoot(sum));
         if (root == correct) continue;
         (root + 1 == correct || root == correct + 1 ? offByOne : wrong).insert(sum);
     }

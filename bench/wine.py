@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Warm runs of the Windows programs under wine, side by side with the empty
+Windows program built with the same flags: the median wall time of each and
+its ratio to the empty program's, on the contest inputs.
+
+    bench/wine.py [--build] [--rounds N]
+
+The programs come from the win32-bench preset's build (build/win32-bench),
+built first when --build is given or a program is missing. The runs share one
+persistent wine server in the build's own prefix, started here and stopped at
+the end. A measurement, not a test; see bench/README.md.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import run
+
+BUILD = os.path.join(run.REPO, "build", "win32-bench")
+PREFIX = os.path.join(BUILD, "wine", "prefix")
+SESSION = os.path.join(run.REPO, "cmake", "wine-session")
+PROGRAMS = ["floor"] + run.POBEDA + run.SCHOOLS + ["scratch", "pobeda-stdio", "pobeda-iostream", "schools-stdio",
+                                                   "schools-iostream"]
+
+
+def binary(name):
+    folder = "bench" if name in run.BENCH else "bin"
+    return os.path.join(BUILD, folder, name + ".exe")
+
+
+def loader():
+    """wine's own loader: the shell script in front of it costs a third of a run."""
+    direct = "/usr/lib/wine/wine"
+    return direct if os.access(direct, os.X_OK) else shutil.which("wine")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", action="store_true", help="build the win32-bench preset first")
+    parser.add_argument("--rounds", type=int, default=300, help="timed runs per program")
+    args = parser.parse_args()
+    if args.build or not all(os.access(binary(name), os.X_OK) for name in PROGRAMS):
+        subprocess.run(["cmake", "--workflow", "--preset", "win32-bench"], cwd=run.REPO, check=True)
+
+    env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
+    wine = loader()
+    subprocess.run([SESSION, "start", PREFIX], check=True)
+    try:
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "pobeda.in"), "w") as f:
+                f.write("1 2 3 4")
+            with open(os.path.join(folder, "schools.in"), "wb") as f:
+                f.write(run.contest_input())
+            null = os.open(os.devnull, os.O_RDWR)
+            actions = [(os.POSIX_SPAWN_DUP2, null, fd) for fd in (0, 1, 2)]
+            times = {name: [] for name in PROGRAMS}
+            warm_up = 3
+            for round_number in range(args.rounds + warm_up):
+                order = list(PROGRAMS)
+                random.shuffle(order)
+                for name in order:
+                    run.clear_outputs(folder)
+                    os.chdir(folder)
+                    start = time.perf_counter_ns()
+                    pid = os.posix_spawn(wine, [wine, binary(name)], env, file_actions=actions)
+                    _, status = os.waitpid(pid, 0)
+                    elapsed = (time.perf_counter_ns() - start) / 1e6
+                    if os.waitstatus_to_exitcode(status) != 0:
+                        sys.exit(f"{name}.exe ended with status {os.waitstatus_to_exitcode(status)}")
+                    if round_number >= warm_up:
+                        times[name].append(elapsed)
+            os.chdir(run.REPO)
+    finally:
+        subprocess.run([SESSION, "stop", PREFIX], check=True)
+
+    floor = statistics.median(times["floor"])
+    print(f"warm runs under wine, {args.rounds} each, in shuffled rounds; contest inputs")
+    print(f"{'program':>22} {'median ms':>10} {'min ms':>8} {'ratio to floor':>15}")
+    for name in PROGRAMS:
+        median = statistics.median(times[name])
+        print(f"{name + '.exe':>22} {median:>10.2f} {min(times[name]):>8.2f} {median / floor:>15.3f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,97 @@
+// The programs of a Windows build run here under wine. This is how the
+// harness starts them, and the one place that names where wine differs from
+// Windows: a test that meets one of these differences checks what wine does
+// and cites the difference by its name here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace blackbox::wine {
+
+// The programs under test are Windows programs, run under wine.
+bool active();
+
+// The file name of a program built under that name: with ".exe" for Windows.
+std::string executableName(const std::string& name);
+
+// The command that runs a Windows program under wine; any other command
+// stays as it is.
+std::vector<std::string> launched(const std::vector<std::string>& command);
+
+// The environment a run is made with: the harness's own, and for Windows
+// programs the wine prefix of the user the run is made as (root's, or the
+// unprivileged user's) and wine's debug output off.
+std::vector<std::string> environment(bool unprivileged);
+
+// The program that holds files with share mode 0 for the rows of files held
+// elsewhere (a file locked by a Linux process is invisible to wine).
+std::string holderPath();
+
+// The tool that names the code address of a program, and the function of the
+// C start-up that calls the main routine.
+std::string addressTool();
+std::string startUpFunction();
+
+// Where wine differs from Windows.
+namespace differences {
+
+// Root opens a read-only file for writing, and empties it; Windows refuses
+// it with error 5.
+inline constexpr const char* readOnlyFileAsRoot =
+    "wine lets root open a read-only file for writing and empties it (Windows: error 5)";
+// A read-only file system refuses the open with error 5; Windows gives 19
+// (write-protected), code 150.
+inline constexpr const char* readOnlyFileSystem =
+    "wine refuses an open on a read-only file system with error 5 (Windows: 19, code 150)";
+// ReadFile of a pipe whose writer has closed it gives 0 bytes; Windows fails
+// with error 109 (broken pipe). Both end the input.
+inline constexpr const char* closedPipeReadsNothing =
+    "wine reads 0 bytes from a pipe whose writer closed it (Windows: error 109)";
+// INT_MIN / -1 raises integer division by zero (C0000094, code 200);
+// Windows raises integer overflow (C0000095, code 215).
+inline constexpr const char* integerOverflowIsDivisionByZero =
+    "wine raises C0000094 for INT_MIN / -1 (Windows: C0000095, code 215)";
+// The limit of open handles belongs to the wine server, not to the process:
+// a process limit on open files does not reach the program.
+inline constexpr const char* handleLimitPerServer =
+    "wine's limit of open handles is the wine server's, not the process's";
+// A terminal as standard output becomes a wine console, which renders the
+// text: cursor escapes around every write, and LF sent as CR LF.
+inline constexpr const char* terminalIsAConsole =
+    "wine turns a terminal on standard output into a console that renders the text";
+// wine ends a run whose control-C exception (C000013A) goes unhandled with
+// status 1 before any unhandled-exception filter sees it; the filter maps
+// that exception to 217. A Ctrl-C reaches the program as a console control
+// event all the same.
+inline constexpr const char* controlCExceptionEndsTheRun =
+    "wine ends a run with status 1 when its control-C exception goes unhandled, before the filter sees it";
+
+}  // namespace differences
+
+// How a Windows program's file calls show under strace, which sees the wine
+// process: not differences from Windows, but what the tests that count
+// system calls must allow for.
+namespace traced {
+
+// wine itself reads and writes many files (its libraries, the prefix, the
+// wine server's pipes): only calls on the test's own files count.
+inline constexpr const char* wineHasFilesOfItsOwn =
+    "wine reads and writes files of its own; only the test folder's files count";
+// The wine server opens files on the program's behalf: the program's process
+// only looks the name up and then reads and writes the descriptor it gets.
+inline constexpr const char* serverOpensTheFiles =
+    "the wine server, not the program's process, opens the files";
+// wine looks names up in the working folder of its own accord: the folder
+// itself, and any module the C start-up asks a handle of
+// (libgcc_s_dw2-1.dll); a lookup by module handle opens no file.
+inline constexpr const char* wineLooksUpModules =
+    "wine looks the working folder and module names up in it; only the task files count";
+// wine completes a short ReadFile of a disk file with a read of the rest, so
+// one ReadFile can show as two reads.
+inline constexpr const char* shortReadCompleted =
+    "wine completes a short ReadFile of a disk file with a second read of the rest";
+
+}  // namespace traced
+
+}  // namespace blackbox::wine
