@@ -380,6 +380,13 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
             if (::setrlimit(resource, &value) != 0) die(what);
         };
         limit(RLIMIT_FSIZE, options.fileSizeLimit, "setrlimit RLIMIT_FSIZE: ");
+        if (options.fileSizeLimit && wine::active()) {
+            // wine::differences::fileSizeLimitSignal: a Windows program
+            // cannot ignore SIGXFSZ itself, so it starts with it ignored.
+            struct sigaction ignore{};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
         limit(RLIMIT_AS, options.addressSpaceLimit, "setrlimit RLIMIT_AS: ");
         // A runaway recursion must meet a finite stack.
         rlimit stack;
@@ -481,8 +488,7 @@ Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& comm
     if (!strace) throw std::runtime_error("strace is not installed");
     const std::string log = folder.aside("strace.log");
     std::vector<std::string> traced = {*strace, "-f", "-y", "-s", "0", "-e", "trace=" + syscalls, "-o", log};
-    const auto launched = wine::launched(command);
-    traced.insert(traced.end(), launched.begin(), launched.end());
+    traced.insert(traced.end(), command.begin(), command.end());
     Outcome outcome = runIn(folder, traced, options);
 
     // 1234 write(3</tmp/x/probe.out>, ""..., 256) = 256

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "wine.h"
 
 namespace blackbox {
 namespace {
@@ -165,9 +166,11 @@ std::vector<Row> rows() {
         {.name = "enospc_write_w1000_tail_101", .program = "pobeda-w1000", .before = wideInput, .options = piped,
          .strace = inject("write", "pobeda.out", "ENOSPC", 4), .status = 101, .report = 101,
          .changes = {{"pobeda.out", file(spaces(768))}}},
+        // wine::differences::readErrorIsNotReady
         {.name = "eio_read_input_161", .program = "pobeda",
          .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
-         .strace = inject("read", "pobeda.in", "EIO", 1), .status = 161, .report = 161},
+         .strace = inject("read", "pobeda.in", "EIO", 1), .status = wine::active() ? 152 : 161,
+         .report = wine::active() ? 152 : 161},
         {.name = "eacces_open_input_5", .program = "schools", .before = {{"schools.in", file(schoolsIn)}},
          .options = piped, .strace = inject("openat", "schools.in", "EACCES", 1), .status = 5, .report = 5},
         {.name = "eacces_create_output_5", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
@@ -189,13 +192,14 @@ std::vector<Row> rows() {
          .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
          .strace = inject("flock", "pobeda.out", "ENOLCK", 1), .status = 37, .report = 37},
 
-        // A missing directory part of the output's path.
+        // A missing directory part of the output's path
+        // (wine::differences::linkIntoMissingFolderIs2).
         {.name = "output_in_a_missing_folder_3", .program = "pobeda",
          .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", symlinkTo("missing/pobeda.out")}},
-         .options = piped, .status = 3, .report = 3},
+         .options = piped, .status = wine::active() ? 2 : 3, .report = wine::active() ? 2 : 3},
         {.name = "schools_output_in_a_missing_folder_3", .program = "schools",
          .before = {{"schools.in", file(schoolsIn)}, {"schools.out", symlinkTo("missing/schools.out")}},
-         .options = piped, .status = 3, .report = 3},
+         .options = piped, .status = wine::active() ? 2 : 3, .report = wine::active() ? 2 : 3},
 
         // A fault signal the parent left blocked still reaches the handler.
         {.name = "blocked_sigfpe_negative_sum_207", .program = "pobeda",
@@ -215,8 +219,21 @@ std::string contentsOf(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
+// Whether the row fails a read or write of a task file: the calls a Windows
+// program under wine makes on them itself (the wine server opens them).
+bool injectsReadOrWrite(const Row& row) {
+    for (const auto& word : row.strace)
+        if (word.rfind("inject=read:", 0) == 0 || word.rfind("inject=write:", 0) == 0) return true;
+    return false;
+}
+
 void expectRun(const Row& row) {
     if (!row.strace.empty() && !findTool("strace")) GTEST_SKIP() << "strace is not installed";
+    if (wine::active() && !row.strace.empty() && !injectsReadOrWrite(row))
+        GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
+    if (wine::active() && !row.options.blockedSignals.empty()) GTEST_SKIP() << wine::posixOnly::blockedSignals;
+    if (wine::active() && row.options.closedDescriptors.size() == 3)
+        GTEST_SKIP() << wine::differences::closedStandardDescriptors;
     TestFolder folder;
     folder.populate(row.before);
 
@@ -268,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()),
 // the write fails (EPIPE), which is a disk write error, not a signal. The
 // write is held back by strace until the reader is gone.
 TEST(FifoOutput, WhoseReaderLeftGives101) {
+    if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
@@ -315,6 +333,8 @@ void PrintTo(const StartUpRow& row, std::ostream* os) {
 class StartUp : public ::testing::TestWithParam<StartUpRow> {};
 
 TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
+    // The Win32 layer's start-up failures: Win32ExceptionHook in its unit tests.
+    if (wine::active()) GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     const StartUpRow& row = GetParam();

@@ -20,7 +20,13 @@ bool active() { return WINE_PREFIX[0] != '\0'; }
 std::string executableName(const std::string& name) { return active() ? name + ".exe" : name; }
 
 std::vector<std::string> launched(const std::vector<std::string>& command) {
-    if (!active() || command.empty() || !endsWith(command[0], ".exe")) return command;
+    if (!active() || command.empty()) return command;
+    // The program comes first, or after strace and its words: the loader
+    // goes in front of it.
+    auto program = command.begin();
+    if (endsWith(command[0], "/strace"))
+        while (program != command.end() && !endsWith(*program, ".exe")) ++program;
+    if (program == command.end() || !endsWith(*program, ".exe")) return command;
     // wine's own loader, not the shell script in front of it, which costs
     // a third of a run.
     static const std::string loader = [] {
@@ -33,8 +39,9 @@ std::vector<std::string> launched(const std::vector<std::string>& command) {
             if (::access((dir + "/wine").c_str(), X_OK) == 0) return dir + "/wine";
         return std::string("wine");
     }();
-    std::vector<std::string> words = {loader};
-    words.insert(words.end(), command.begin(), command.end());
+    std::vector<std::string> words(command.begin(), program);
+    words.push_back(loader);
+    words.insert(words.end(), program, command.end());
     return words;
 }
 

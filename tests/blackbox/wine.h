@@ -15,8 +15,8 @@ bool active();
 // The file name of a program built under that name: with ".exe" for Windows.
 std::string executableName(const std::string& name);
 
-// The command that runs a Windows program under wine; any other command
-// stays as it is.
+// The command that runs a Windows program under wine, the program named
+// first or after strace and its words; any other command stays as it is.
 std::vector<std::string> launched(const std::vector<std::string>& command);
 
 // The environment a run is made with: the harness's own, and for Windows
@@ -67,7 +67,42 @@ inline constexpr const char* terminalIsAConsole =
 inline constexpr const char* controlCExceptionEndsTheRun =
     "wine ends a run with status 1 when its control-C exception goes unhandled, before the filter sees it";
 
+// A process over its file-size limit gets SIGXFSZ, which wine leaves at its
+// default, ending the process; Windows has no such limit or signal, and a
+// Windows program cannot ignore it: under wine it starts with it ignored.
+inline constexpr const char* fileSizeLimitSignal =
+    "wine leaves SIGXFSZ at its default; the Windows programs start with it ignored";
+// Creating a file through a symbolic link whose target lies in a missing
+// folder fails with 2 (file not found) under wine; Windows gives 3 for a
+// missing folder.
+inline constexpr const char* linkIntoMissingFolderIs2 =
+    "wine fails a create through a link into a missing folder with 2 (Windows: 3)";
+// wine reports a read that fails with EIO as Windows error 21 (not ready),
+// code 152; the POSIX layer maps EIO to 161 (read fault).
+inline constexpr const char* readErrorIsNotReady =
+    "wine reports a read failing with EIO as error 21 (not ready), code 152";
+// Started without descriptors 0 to 2, wine gives them to files of its own,
+// and the program's standard handles lead there: its report can reach
+// wine's own pipes. Windows starts such a program with no standard handles.
+inline constexpr const char* closedStandardDescriptors =
+    "wine started without descriptors 0 to 2 gives them to files of its own";
+// wine itself does not start within 16 MiB of address space.
+inline constexpr const char* addressLimitIsWines =
+    "wine itself does not start within 16 MiB of address space";
+
 }  // namespace differences
+
+// Set-ups that exist on POSIX only; the Win32 layer's counterparts are its
+// unit tests, which fail its own calls through its table.
+namespace posixOnly {
+
+inline constexpr const char* injectedSystemCalls =
+    "injects failures into the POSIX layer's own system calls (the Win32 layer's are failed in its unit tests)";
+inline constexpr const char* blockedSignals =
+    "a signal mask exists on POSIX only; under wine a fault signal blocked by the parent ends wine's process";
+inline constexpr const char* fifo = "a FIFO is a POSIX file; Windows has none";
+
+}  // namespace posixOnly
 
 // How a Windows program's file calls show under strace, which sees the wine
 // process: not differences from Windows, but what the tests that count
