@@ -82,10 +82,10 @@ def main():
 
     floor = statistics.median(times["floor"])
     print(f"warm runs under wine, {args.rounds} each, in shuffled rounds; contest inputs")
-    print(f"{'program':>22} {'median ms':>10} {'min ms':>8} {'ratio to floor':>15}")
+    print(f"{'program':>26} {'median ms':>10} {'min ms':>8} {'ratio to floor':>15}")
     for name in PROGRAMS:
         median = statistics.median(times[name])
-        print(f"{name + '.exe':>22} {median:>10.2f} {min(times[name]):>8.2f} {median / floor:>15.3f}")
+        print(f"{name + '.exe':>26} {median:>10.2f} {min(times[name]):>8.2f} {median / floor:>15.3f}")
 
 
 if __name__ == "__main__":
