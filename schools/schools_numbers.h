@@ -108,14 +108,17 @@ struct SchoolNumbers {
     // ends at its number or at an empty bucket.
     static constexpr std::uint32_t maxBuckets = 65536;
 
+    // The four lists below are defined once, in schools_lists.cpp: storage
+    // that is inline in a header is common data, which some linkers keep in
+    // the executable's file as zeros instead of leaving it to be mapped.
     static inline std::int16_t participantCount;
     static inline LineBuffer lineBuffer;
     static constexpr ShortText& lineCopy = lineBuffer.text;
     // The digits of every distinct number, in order of first occurrence.
-    static inline std::uint8_t digitArena[arenaSize];
+    static std::uint8_t digitArena[arenaSize];
     static inline std::uint32_t arenaUsed;
     static inline std::int16_t distinctCount;
-    static inline DistinctNumber distinctNumbers[listSlots + 1];
+    static DistinctNumber distinctNumbers[listSlots + 1];
     // Slot i of the two lists of distinct numbers. They are kept slot by
     // slot, so a small count touches one page of them rather than one per
     // list. The selected entries need no list: they are the participants
@@ -124,13 +127,13 @@ struct SchoolNumbers {
         std::int16_t schoolNumber;  // participant i's
         std::int16_t answerNumber;  // the i-th distinct selected number, in order of first occurrence
     };
-    static inline Slot slots[listSlots + 1];
+    static Slot slots[listSlots + 1];
     static inline std::int16_t selectedCount;
     static inline std::int16_t answerCount;
     // Hash buckets: the distinct number, or 0 for an empty bucket. Only the
     // first bucketMask + 1 are used; a key's first bucket is the top bits of
     // its product with keyFactor, from bucketShift on.
-    static inline std::int16_t numberTable[maxBuckets];
+    static std::int16_t numberTable[maxBuckets];
     static inline std::uint32_t bucketMask;
     static inline std::uint32_t bucketShift;
     static constexpr std::uint64_t keyFactor = 0x9E3779B97F4A7C15u;
