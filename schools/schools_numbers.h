@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "texts.h"
+#include "lines.h"
 
 namespace schools {
 

@@ -1,4 +1,5 @@
 #include "file_buffer.h"
+#include "platform/platform.h"
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 
 #include "fpu.h"
 #include "report.h"
+#include "platform/platform.h"
 
 namespace taskio {
 

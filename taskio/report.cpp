@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "file_buffer.h"
+#include "platform/platform.h"
 
 namespace taskio::detail {
 

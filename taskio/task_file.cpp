@@ -2,7 +2,8 @@
 
 #include "file_buffer.h"
 #include "frame.h"
-#include "texts.h"
+#include "lines.h"
+#include "platform/platform.h"
 
 namespace taskio {
 

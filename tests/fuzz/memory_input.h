@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "platform/platform.h"
 #include "platform/posix/system_calls.h"
 
 namespace fuzzing {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "short_text.h"
+#include "frame.h"
 
 namespace testing_support {
 

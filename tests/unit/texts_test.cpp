@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "texts.h"
+#include "lines.h"
 #include "short_texts.h"
 
 using taskio::ShortText;

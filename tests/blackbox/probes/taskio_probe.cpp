@@ -46,14 +46,14 @@ volatile std::int32_t minusOne = -1;
 volatile double oneDouble = 1.0;
 volatile double zeroDouble = 0.0;
 volatile double hugeDouble = 1e308;
-volatile Extended oneExtended = 1.0L;
-volatile Extended zeroExtended = 0.0L;
-volatile Extended hugeExtended = 1e4000L;
+volatile long double oneExtended = 1.0L;
+volatile long double zeroExtended = 0.0L;
+volatile long double hugeExtended = 1e4000L;
 volatile int recursionLimit = INT_MAX;
 volatile double denormalDouble = 1e-310;
 volatile double threeDouble = 3.0;
-volatile Extended tinyExtended = 1e-4000L;
-volatile Extended threeExtended = 3.0L;
+volatile long double tinyExtended = 1e-4000L;
+volatile long double threeExtended = 3.0L;
 volatile std::uint32_t spinCount = 0;
 
 // The run's control word with one more exception unmasked.
@@ -141,13 +141,13 @@ int main(int argc, char** argv) {
             volatile double quotient = oneDouble / zeroDouble;
             (void)quotient;
         } else if (!std::strcmp(op, "fdiv-zero-x87")) {
-            volatile Extended quotient = oneExtended / zeroExtended;
+            volatile long double quotient = oneExtended / zeroExtended;
             (void)quotient;
         } else if (!std::strcmp(op, "foverflow")) {
             volatile double product = hugeDouble * 10.0;
             (void)product;
         } else if (!std::strcmp(op, "foverflow-x87")) {
-            volatile Extended product = hugeExtended * hugeExtended;
+            volatile long double product = hugeExtended * hugeExtended;
             (void)product;
         } else if (!std::strcmp(op, "idiv-zero")) {
             asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx", "cc");
@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
             unmask(0x0020);
             asm volatile("fld1\n\tfdivl %0\n\tfwait\n\tfstp %%st(0)" : : "m"(threeDouble));
         } else if (!std::strcmp(op, "fmasked")) {
-            volatile Extended underflow = tinyExtended * tinyExtended;
+            volatile long double underflow = tinyExtended * tinyExtended;
             volatile double denormal = denormalDouble * threeDouble;
-            volatile Extended inexact = oneExtended / threeExtended;
+            volatile long double inexact = oneExtended / threeExtended;
             (void)underflow;
             (void)denormal;
             (void)inexact;

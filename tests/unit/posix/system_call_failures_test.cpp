@@ -17,6 +17,7 @@
 
 #include "lines.h"
 #include "numbers.h"
+#include "platform/platform.h"
 #include "platform/posix/system_calls.h"
 #include "scratch_dir.h"
 #include "short_texts.h"

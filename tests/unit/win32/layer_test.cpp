@@ -11,6 +11,7 @@
 
 #include "lines.h"
 #include "numbers.h"
+#include "platform/platform.h"
 #include "platform/win32/system_calls.h"
 #include "scratch_dir.h"
 #include "short_texts.h"

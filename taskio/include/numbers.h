@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "frame.h"
-#include "extended.h"
 
 namespace taskio {
 
@@ -37,7 +37,8 @@ void realToText(double value, ShortText& destination);
 // ends with run-time error 207. Inlined so the trap is the caller's own
 // arithmetic.
 [[gnu::always_inline]] inline double squareRoot(std::int32_t value) {
-    Extended x = value;
+    static_assert(std::numeric_limits<long double>::digits == 64, "long double must be the x87 extended format");
+    long double x = value;  // exact: 32 bits fit the 64-bit significand
     asm("fsqrt" : "+t"(x));
     // The store to double precision is the instruction that raises a pending
     // invalid operation.

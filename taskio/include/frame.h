@@ -8,12 +8,28 @@
 // and ends the process with the code as exit status.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
-#include "short_text.h"
-
 namespace taskio {
+
+// ShortText: a length of 0 to 255 followed by that many bytes.
+struct ShortText {
+    static constexpr std::uint8_t capacity = 255;
+
+    std::uint8_t length = 0;
+    std::uint8_t bytes[capacity] = {};
+
+    constexpr ShortText() = default;
+
+    // A text from a string literal; the terminating NUL is not part of it.
+    template <std::size_t N>
+    constexpr ShortText(const char (&literal)[N]) {
+        static_assert(N - 1 <= capacity, "a ShortText holds at most 255 bytes");
+        length = static_cast<std::uint8_t>(N - 1);
+        for (std::size_t i = 0; i + 1 < N; ++i) bytes[i] = static_cast<std::uint8_t>(literal[i]);
+    }
+};
 
 enum class FileState : std::uint8_t { closed, openForReading, openForWriting };
 
@@ -33,7 +49,7 @@ struct TaskFile {
     bool bound = false;
     bool device = false;      // open for writing on a character device
     bool atEnd = false;       // the input has no more bytes
-    platform::Handle handle = 0;
+    std::intptr_t handle = 0;  // the platform's handle while open
     std::uint8_t lineEnd[2] = {};
     std::uint16_t readPos = 0, readEnd = 0;
     std::uint16_t writePos = 0, writeEnd = 0;
