@@ -38,7 +38,7 @@ bool fetchBlock(TaskFile& file) {
     return true;
 }
 
-void passOn(TaskFile& file) {
+void flushBuffer(TaskFile& file) {
     std::uint16_t pending = file.writePos;
     file.writePos = 0;
     if (std::uint16_t code = platform::writeBlock(file.handle, file.buffer, pending)) pendingIoError = code;
@@ -51,7 +51,7 @@ void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t cou
         file.writePos = TaskFile::bufferSize;
         bytes += room;
         count -= room;
-        passOn(file);
+        flushBuffer(file);
         if (pendingIoError != 0) return;
     }
     std::memcpy(file.buffer + file.writePos, bytes, count);
@@ -64,11 +64,17 @@ void putRepeated(TaskFile& file, std::uint8_t byte, std::uint32_t count) {
         std::memset(file.buffer + file.writePos, byte, room);
         file.writePos = TaskFile::bufferSize;
         count -= room;
-        passOn(file);
+        flushBuffer(file);
         if (pendingIoError != 0) return;
     }
     std::memset(file.buffer + file.writePos, byte, count);
     file.writePos = static_cast<std::uint16_t>(file.writePos + count);
+}
+
+void putPadded(TaskFile& file, std::uint32_t padding, const std::uint8_t* bytes, std::uint32_t length) {
+    putRepeated(file, ' ', padding);
+    if (pendingIoError == 0) putBytes(file, bytes, length);
+    endWrite(file);
 }
 
 }  // namespace taskio::detail

@@ -29,8 +29,9 @@ inline int peekByte(TaskFile& file) {
     return file.buffer[file.readPos];
 }
 
-// Passes the buffered bytes on in one write; 101 when it fails or is short.
-void passOn(TaskFile& file);
+// Writes the buffered bytes to the file in one write and empties the buffer;
+// leaves 101 pending when the write fails or is short.
+void flushBuffer(TaskFile& file);
 
 // Adds bytes to the output of a file open for writing: whenever they overflow
 // the buffer, the buffer is filled up and passed on as one block of 256
@@ -46,7 +47,11 @@ void putRepeated(TaskFile& file, std::uint8_t byte, std::uint32_t count);
 
 // The end of a write operation: a character device gets its bytes now.
 inline void endWrite(TaskFile& file) {
-    if (file.device && file.writePos != 0 && pendingIoError == 0) passOn(file);
+    if (file.device && file.writePos != 0 && pendingIoError == 0) flushBuffer(file);
 }
+
+// One whole write operation of a text on a file open for writing: the
+// padding blanks, then the bytes, then endWrite. Nothing is cut.
+void putPadded(TaskFile& file, std::uint32_t padding, const std::uint8_t* bytes, std::uint32_t length);
 
 }  // namespace taskio::detail

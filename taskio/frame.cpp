@@ -1,8 +1,8 @@
 #include "frame.h"
 
 #include "fpu.h"
-#include "report.h"
 #include "platform/platform.h"
+#include "report.h"
 
 namespace taskio {
 
@@ -28,7 +28,7 @@ void onProcessorException(std::uint16_t code, const void* address, bool resetFpu
 
 }  // namespace
 
-[[gnu::noinline]] void startFrame(FailureFrame frame) {
+[[gnu::noinline]] void setUpRun(FailureFrame frame) {
     detail::loadTrappingSetting();
     mainFrame = frame;
     pendingIoError = 0;
@@ -51,8 +51,7 @@ void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame
 }
 
 void frameExit() {
-    if (runtimeError.recorded)
-        detail::writeReport(runtimeError.code, runtimeError.failureAddress, runtimeError.frame);
+    if (runtimeError.recorded) detail::writeReport(runtimeError.code, runtimeError.failureAddress, runtimeError.frame);
     platform::exitProcess(exitStatus);
 }
 

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "decimal_digits.h"
 #include "file_buffer.h"
 #include "platform/platform.h"
 
@@ -16,13 +17,9 @@ struct Line {
         while (*s) bytes[length++] = static_cast<std::uint8_t>(*s++);
     }
     void decimal(std::uint32_t value) {
-        char digits[10];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) bytes[length++] = static_cast<std::uint8_t>(digits[--count]);
+        std::uint8_t digits[maxDecimalDigits];
+        std::uint8_t* const end = digits + maxDecimalDigits;
+        for (const std::uint8_t* digit = putDecimalDigits(end, value); digit != end; ++digit) bytes[length++] = *digit;
     }
     // Exactly eight uppercase hexadecimal digits. The image is linked at a
     // fixed address below 4 GiB, so the same failure gives the same report
@@ -70,7 +67,7 @@ void writeReport(std::uint16_t code, const void* failureAddress, FailureFrame fr
     Line empty;
     emit(stream, empty);
 
-    if (stream.writePos != 0 && pendingIoError == 0) passOn(stream);
+    if (stream.writePos != 0 && pendingIoError == 0) flushBuffer(stream);
     pendingIoError = 0;
 }
 

@@ -74,7 +74,7 @@ void closeFile(TaskFile& file) {
         pendingIoError = 103;
         return;
     }
-    if (file.state == FileState::openForWriting && file.writePos != 0) detail::passOn(file);
+    if (file.state == FileState::openForWriting && file.writePos != 0) detail::flushBuffer(file);
     if (!file.device) platform::closeHandle(file.handle);
     file.state = FileState::closed;
     file.device = false;

@@ -1,45 +1,31 @@
 #include <cstring>
 
+#include "decimal_digits.h"
 #include "file_buffer.h"
 #include "number_text.h"
 #include "numbers.h"
 
 namespace taskio {
 
-namespace {
-
-// Blanks up to the width, then the text; a text wider than its width is whole.
-void putAligned(TaskFile& file, std::uint32_t padding, const std::uint8_t* bytes, std::uint32_t length) {
-    detail::putRepeated(file, ' ', padding);
-    if (pendingIoError == 0) detail::putBytes(file, bytes, length);
-    detail::endWrite(file);
-}
-
-}  // namespace
-
 void writeInteger(std::int32_t width, TaskFile& file, std::int32_t value) {
     if (!detail::writable(file)) return;
     // The text ends at textEnd, at most eleven bytes; the room after it lets
     // it be moved as one 16-byte block.
-    constexpr int textEnd = 11;
+    constexpr int textEnd = detail::maxDecimalDigits + 1;
     std::uint8_t text[textEnd + 16];
-    int start = textEnd;
-    auto magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    do {
-        text[--start] = static_cast<std::uint8_t>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) text[--start] = '-';
-    const auto length = static_cast<std::int32_t>(textEnd - start);
+    const auto magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::uint8_t* start = detail::putDecimalDigits(text + textEnd, magnitude);
+    if (value < 0) *--start = '-';
+    const auto length = static_cast<std::int32_t>(text + textEnd - start);
     if (width <= length && file.writePos + 16u < file.writeEnd) {
         // No padding and room for the block without filling the buffer (never
         // so for a character device): bytes past writePos carry no meaning.
-        std::memcpy(file.buffer + file.writePos, text + start, 16);
+        std::memcpy(file.buffer + file.writePos, start, 16);
         file.writePos = static_cast<std::uint16_t>(file.writePos + length);
         return;
     }
-    putAligned(file, width > length ? static_cast<std::uint32_t>(width - length) : 0, text + start,
-               static_cast<std::uint32_t>(length));
+    detail::putPadded(file, width > length ? static_cast<std::uint32_t>(width - length) : 0, start,
+                      static_cast<std::uint32_t>(length));
 }
 
 namespace {
@@ -49,7 +35,7 @@ namespace {
 void writeRealBits(std::int32_t width, std::int32_t decimals, TaskFile& file, std::uint64_t bits) {
     if (!detail::writable(file)) return;
     NumberText text = numberTextOfBits(bits, width, decimals);
-    putAligned(file, text.padding, text.bytes, text.length);
+    detail::putPadded(file, text.padding, text.bytes, text.length);
 }
 
 }  // namespace

@@ -5,9 +5,7 @@ namespace taskio::detail {
 
 void writeTextChecked(std::int32_t width, TaskFile& file, const ShortText& text) {
     if (!writable(file)) return;
-    if (width > text.length) putRepeated(file, ' ', static_cast<std::uint32_t>(width - text.length));
-    if (pendingIoError == 0) putBytes(file, text.bytes, text.length);
-    endWrite(file);
+    putPadded(file, width > text.length ? static_cast<std::uint32_t>(width - text.length) : 0, text.bytes, text.length);
 }
 
 void writeLineEndChecked(TaskFile& file) {

@@ -11,6 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// Declares a step of a program's main routine: a static member function of
+// the program's state, forced inline so that every checkIo and every trap of
+// the step is at an address of the main routine itself, where the report
+// names it. Each program is one main routine: its steps only name its parts.
+#define TASKIO_STEP [[gnu::always_inline]] static void
+
 namespace taskio {
 
 // ShortText: a length of 0 to 255 followed by that many bytes.
@@ -47,8 +53,8 @@ struct TaskFile {
     ShortText name;
     FileState state = FileState::closed;
     bool bound = false;
-    bool device = false;      // open for writing on a character device
-    bool atEnd = false;       // the input has no more bytes
+    bool device = false;       // open for writing on a character device
+    bool atEnd = false;        // the input has no more bytes
     std::intptr_t handle = 0;  // the platform's handle while open
     std::uint8_t lineEnd[2] = {};
     std::uint16_t readPos = 0, readEnd = 0;
@@ -65,14 +71,15 @@ struct FailureFrame {
     const void* returnAddress = nullptr;
 };
 
-// Start-up proper; frameStart passes the main routine's frame.
-void startFrame(FailureFrame mainFrame);
+// The start-up that frameStart calls with the main routine's frame: the
+// floating-point setting, the exception hook, pendingIoError cleared.
+void setUpRun(FailureFrame mainFrame);
 
 // The first call of every main routine: the trapping floating-point setting,
 // the exception handler, pendingIoError cleared. Inlined so that it sees the
 // main routine's own return address into the C start-up.
 [[gnu::always_inline]] inline void frameStart() {
-    startFrame(FailureFrame{__builtin_extract_return_addr(__builtin_return_address(0))});
+    setUpRun(FailureFrame{__builtin_extract_return_addr(__builtin_return_address(0))});
 }
 
 // The file becomes closed with that name; touches no file and cannot fail.

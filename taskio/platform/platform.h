@@ -1,7 +1,9 @@
 // The narrow interface between the task-file layer and the operating system.
-// Every function that can fail returns 0 or the run-time error code its
-// failure stands for; the operating system's own error numbers never leave
-// the platform layer.
+// Every function whose failure a run reports returns 0 or the run-time error
+// code its failure stands for, chosen here; the operating system's own error
+// numbers never leave the platform layer. The rest report nothing by design:
+// closeHandle, standardOutput and isCharacterDevice, and exitProcess, which
+// does not return.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +27,15 @@ std::uint16_t readBlock(Handle handle, std::uint8_t* into, std::uint32_t size, s
 // writes passed on.
 std::uint16_t writeBlock(Handle handle, const std::uint8_t* from, std::uint32_t size);
 
+// Releases the handle. A failure is not reported: the handle is gone either
+// way, and the bytes were passed on by the writes before.
 void closeHandle(Handle handle);
 
+// The report's stream. Writes through a handle that is not valid fail, and
+// the report ignores its write failures.
 Handle standardOutput();
+// False also when the system cannot tell: the handle is then written as a
+// disk file would be.
 bool isCharacterDevice(Handle handle);
 
 // Receives a processor exception of the program already turned into a

@@ -202,13 +202,15 @@ constexpr std::uintptr_t stackOverflowReach = 64 * 1024;
 // The signals that stand for processor exceptions and Ctrl-C.
 constexpr int handledSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGINT};
 
-struct Mapped {
+// The run-time error a signal stands for, and whether the floating-point
+// unit is reset before the report.
+struct SignalOutcome {
     std::uint16_t code;
     bool resetFpu;
 };
 
 // The run-time error of a signal, by signal and si_code.
-Mapped mapSignal(int signal, const siginfo_t& info, std::uintptr_t stackPointer) {
+SignalOutcome outcomeOfSignal(int signal, const siginfo_t& info, std::uintptr_t stackPointer) {
     switch (signal) {
         case SIGFPE:
             switch (info.si_code) {
@@ -226,10 +228,10 @@ Mapped mapSignal(int signal, const siginfo_t& info, std::uintptr_t stackPointer)
             auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
             bool nearStack = address + stackOverflowReach >= stackPointer &&
                              address < stackPointer + stackOverflowReach;
-            return nearStack ? Mapped{202, false} : Mapped{216, true};
+            return nearStack ? SignalOutcome{202, false} : SignalOutcome{216, true};
         }
         case SIGBUS: return {216, true};
-        case SIGILL: return info.si_code == ILL_PRVOPC ? Mapped{218, false} : Mapped{216, true};
+        case SIGILL: return info.si_code == ILL_PRVOPC ? SignalOutcome{218, false} : SignalOutcome{216, true};
         case SIGINT: return {217, true};
         default: return {255, true};
     }
@@ -239,8 +241,8 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     const auto& registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
     auto stackPointer = static_cast<std::uintptr_t>(registers[REG_RSP]);
     const void* faultAt = reinterpret_cast<const void*>(registers[REG_RIP]);
-    Mapped mapped = mapSignal(signal, *info, stackPointer);
-    exceptionHook(mapped.code, faultAt, mapped.resetFpu);
+    const SignalOutcome outcome = outcomeOfSignal(signal, *info, stackPointer);
+    exceptionHook(outcome.code, faultAt, outcome.resetFpu);
 }
 
 // Descriptors 0 to 2 that the parent left closed are opened on /dev/null, so
@@ -287,7 +289,7 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     stack.ss_size = sizeof alternateStack;
     if (retried([&] { return systemCalls.sigaltstack(&stack, nullptr); }) != 0) return codeFromErrno(errno);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = onSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int signal : handledSignals)
@@ -295,7 +297,7 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
 
     // A write to a pipe without reader or beyond the file-size limit fails
     // with an error the file layer reports, instead of ending the run.
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     for (int signal : {SIGPIPE, SIGXFSZ})
         if (setAction(signal, ignore) != 0) return codeFromErrno(errno);
