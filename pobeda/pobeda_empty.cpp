@@ -7,7 +7,7 @@ int main() {
     taskio::frameStart();
     P::readInput();
     P::takeRootOfMinima();
-    P::replaceOutput();
+    P::closeInputAndCreateOutput();
     P::closeOutputFile();
     taskio::frameExit();
 }

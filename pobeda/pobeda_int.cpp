@@ -8,7 +8,7 @@ int main() {
     P::readInput();
     P::takeRootOfMinima();
     P::convertAnswerToInteger();
-    P::replaceOutput();
+    P::closeInputAndCreateOutput();
     P::writeRootInteger();
     P::closeOutputFile();
     taskio::frameExit();

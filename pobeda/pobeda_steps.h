@@ -1,6 +1,6 @@
 // The state and the steps of pobeda and the programs beside it. Each program's
-// main routine runs a selection of these steps in order; they are inlined so
-// that every check and every trap is the main routine's own.
+// main routine runs a selection of these steps in order; they are inlined
+// (TASKIO_STEP) so that every check and every trap is the main routine's own.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 namespace pobeda {
 
 using namespace taskio;
-
-#define POBEDA_STEP [[gnu::always_inline]] static inline void
 
 // Integer is the type of the numbers, the minima and the sum: 16-bit signed
 // in every program but the one that computes in 32 bits.
@@ -30,53 +28,56 @@ struct Pobeda {
     static inline ShortText rootText;
     static inline std::int16_t rootInteger;
 
-    // Step 2: bind and open the input.
-    POBEDA_STEP openInputFile() {
+    // "pobeda.in" must exist and be readable before anything else is done.
+    TASKIO_STEP openInputFile() {
         bindFile(inFile, "pobeda.in");
         openInput(inFile);
         checkIo();
     }
 
-    // Step 3: name the output; no file is touched yet.
-    POBEDA_STEP bindOutputFile() { bindFile(outFile, "pobeda.out"); }
+    // Names the output only: a bad input must leave an existing
+    // "pobeda.out" as it was.
+    TASKIO_STEP bindOutputFile() { bindFile(outFile, "pobeda.out"); }
 
-    // Step 4: four integers, each stored in the width of Integer.
-    POBEDA_STEP readNumbers() {
+    // Four integers, each cut to the width of Integer with no range error.
+    TASKIO_STEP readNumbers() {
         for (index = 1; index <= 4; ++index) {
             numbers[index] = static_cast<Integer>(readInteger(inFile));
             checkIo();
         }
     }
 
-    // Steps 5 to 7: the two minima and their sum, which wraps in the width of
-    // Integer.
-    POBEDA_STEP addMinima() {
+    // The smaller of the first two, the smaller of the last two, and their
+    // sum, which wraps in the width of Integer.
+    TASKIO_STEP addMinima() {
         firstMin = numbers[1] > numbers[2] ? numbers[2] : numbers[1];
         secondMin = numbers[3] > numbers[4] ? numbers[4] : numbers[3];
         sum = static_cast<Integer>(static_cast<std::uint32_t>(firstMin) + static_cast<std::uint32_t>(secondMin));
     }
 
-    // Steps 8 and 9: a negative sum traps here with run-time error 207.
-    POBEDA_STEP takeRoot() {
+    // The square root of the sum: a negative sum is an invalid operation,
+    // which traps here and ends the run with run-time error 207.
+    TASKIO_STEP takeRoot() {
         root = squareRoot(sum);
         answer = root;
     }
 
-    // Steps 2 to 4: the input opened, the output named, four integers read.
-    POBEDA_STEP readInput() {
+    // The input opened, the output named, four integers read.
+    TASKIO_STEP readInput() {
         openInputFile();
         bindOutputFile();
         readNumbers();
     }
 
-    // Steps 5 to 9.
-    POBEDA_STEP takeRootOfMinima() {
+    // The root of the sum of the two minima, kept as the answer.
+    TASKIO_STEP takeRootOfMinima() {
         addMinima();
         takeRoot();
     }
 
-    // Steps 10 and 11: only now is "pobeda.out" touched.
-    POBEDA_STEP replaceOutput() {
+    // Only once the input is read, closed and the root taken is "pobeda.out"
+    // touched, so a run that fails earlier leaves it unchanged.
+    TASKIO_STEP closeInputAndCreateOutput() {
         closeInputFile();
         createOutputFile();
     }
@@ -84,50 +85,50 @@ struct Pobeda {
     // The text round trip: the default number text of the answer, read back
     // as an integer. It stops at the decimal point, so the value is 0; the
     // failed conversion does not stop the program.
-    POBEDA_STEP convertAnswerToInteger() {
+    TASKIO_STEP convertAnswerToInteger() {
         realToText(answer, rootText);
         std::int32_t errorPosition;
         rootInteger = static_cast<std::int16_t>(textToInteger(2, rootText, errorPosition));
     }
 
-    // Step 10.
-    POBEDA_STEP closeInputFile() {
+    // The input is not needed past this point.
+    TASKIO_STEP closeInputFile() {
         closeFile(inFile);
         checkIo();
     }
 
-    // Step 11: "pobeda.out" is created, or emptied.
-    POBEDA_STEP createOutputFile() {
+    // "pobeda.out" is created, or emptied.
+    TASKIO_STEP createOutputFile() {
         openOutput(outFile);
         checkIo();
     }
 
-    // Step 12: the answer rounded to a whole number in the width.
-    POBEDA_STEP writeAnswer(std::int32_t width) {
+    // The answer rounded to a whole number, right-aligned in the width.
+    TASKIO_STEP writeAnswer(std::int32_t width) {
         writeReal(width, 0, outFile, answer);
         checkIo();
     }
 
-    // Step 12 in the default number form.
-    POBEDA_STEP writeAnswerInDefaultForm() {
+    // The answer in the default number form: the exponent form in 22
+    // characters, 23 where rounding adds a leading digit.
+    TASKIO_STEP writeAnswerInDefaultForm() {
         writeReal(outFile, answer);
         checkIo();
     }
 
-    // In place of step 12: the integer of the round trip.
-    POBEDA_STEP writeRootInteger() {
+    // The integer of the text round trip, with no padding.
+    TASKIO_STEP writeRootInteger() {
         writeInteger(0, outFile, rootInteger);
         checkIo();
     }
 
-    // Step 13: the buffered bytes reach the file here.
-    POBEDA_STEP closeOutputFile() {
+    // The buffered bytes reach the file here; a run that ends before this
+    // leaves "pobeda.out" empty.
+    TASKIO_STEP closeOutputFile() {
         closeFile(outFile);
         checkIo();
     }
 };
-
-#undef POBEDA_STEP
 
 // The state of every program that keeps 16-bit numbers.
 using Pobeda16 = Pobeda<std::int16_t>;

@@ -7,7 +7,7 @@ int main() {
     taskio::frameStart();
     P::readInput();
     P::takeRootOfMinima();
-    P::replaceOutput();
+    P::closeInputAndCreateOutput();
     P::writeAnswer(1000);
     P::closeOutputFile();
     taskio::frameExit();

@@ -8,7 +8,7 @@ int main() {
     taskio::frameStart();
     S::readInput();
     S::findAnswers();
-    S::replaceOutput();
+    S::closeInputAndCreateOutput();
     S::writeAnswers();
     S::closeOutputFile();
     taskio::frameExit();

@@ -8,7 +8,7 @@ int main() {
     taskio::frameStart();
     S::readInput();
     S::findRareNumbers();
-    S::replaceOutput();
+    S::closeInputAndCreateOutput();
     S::writeSelected();
     S::closeOutputFile();
     taskio::frameExit();

@@ -28,8 +28,6 @@ namespace schools {
 
 using namespace taskio;
 
-#define SCHOOLS_STEP [[gnu::always_inline]] static inline void
-
 // The participant line being read and scanned for digits, dropped once its
 // number is taken. The room after the text lets digits be moved in blocks
 // that reach past it.
@@ -81,8 +79,6 @@ constexpr DigitLayouts makeDigitLayouts() {
 inline constexpr DigitLayouts digitLayouts = makeDigitLayouts();
 
 struct SchoolNumbers {
-    // The number of participants of the contest.
-    static constexpr std::int16_t maxParticipants = 102;
     // The slots of every list: the largest count a 16-bit participantCount
     // holds. Slot 0 is never used.
     static constexpr std::int16_t listSlots = 32767;
@@ -180,7 +176,7 @@ struct SchoolNumbers {
     // selected, and the table has two buckets for every participant of the
     // count. Only the buckets of an earlier count, if any, are emptied, so a
     // run touches no more of the table than it uses.
-    SCHOOLS_STEP startSchoolNumbers() {
+    TASKIO_STEP startSchoolNumbers() {
         if (distinctCount != 0) std::memset(numberTable, 0, (bucketMask + 1) * sizeof numberTable[0]);
         distinctCount = 0;
         arenaUsed = 0;
@@ -200,7 +196,7 @@ struct SchoolNumbers {
     // after them. The common case is dealt with here: a line of at most 32
     // bytes whose digits all stand within eight bytes, so that the number is
     // made in one word, its key, and found in its first bucket.
-    SCHOOLS_STEP takeSchoolNumber(std::int16_t participant) {
+    TASKIO_STEP takeSchoolNumber(std::int16_t participant) {
         std::uint64_t key;
         if (!shortNumberOfLine(key)) return takeAnyNumber(participant);
         const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
@@ -222,7 +218,7 @@ struct SchoolNumbers {
     // When lineCopy is at most 32 bytes long and its digits stand within
     // eight bytes from the first one, in one or two runs: true, and its
     // number as a key, the digit bytes closed up and zeros after them.
-    [[gnu::always_inline]] static inline bool shortNumberOfLine(std::uint64_t& key) {
+    [[gnu::always_inline]] static bool shortNumberOfLine(std::uint64_t& key) {
         const std::uint8_t* const line = lineBytes();
         const std::uint32_t lineLength = lineCopy.length;
         if (lineLength > 32) return false;
@@ -300,8 +296,8 @@ struct SchoolNumbers {
 
     // The number just stored after the known ones becomes a known one, in
     // the empty bucket its search ended at.
-    [[gnu::always_inline]] static inline void addNumber(std::int16_t participant, std::uint32_t bucket,
-                                                        std::uint64_t key, std::uint32_t length) {
+    [[gnu::always_inline]] static void addNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key,
+                                                 std::uint32_t length) {
         const std::int16_t number = ++distinctCount;
         numberTable[bucket] = number;
         distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length)};
@@ -314,7 +310,7 @@ struct SchoolNumbers {
     // stretch that starts with all its digits is moved whole, and from any
     // other the digits are moved one by one. The destination has room for
     // 255 bytes and 32 more.
-    [[gnu::always_inline]] static inline std::uint32_t storeDigits(std::uint8_t* to) {
+    [[gnu::always_inline]] static std::uint32_t storeDigits(std::uint8_t* to) {
         const std::uint8_t* stretch = lineBytes();
         std::uint32_t left = lineCopy.length;
         std::uint8_t* next = to;
@@ -339,9 +335,9 @@ struct SchoolNumbers {
     // Bit i set when byte i of the sixteen is a digit: a byte plus 127 - '9'
     // is above 117 as a signed byte only for the ten digits, which become
     // 118 to 127; every other byte wraps below them.
-    [[gnu::always_inline]] static inline std::uint32_t digitMask(const std::uint8_t* bytes) {
-        const __m128i shifted =
-            _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), _mm_set1_epi8(127 - '9'));
+    [[gnu::always_inline]] static std::uint32_t digitMask(const std::uint8_t* bytes) {
+        const __m128i shifted = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                                             _mm_set1_epi8(127 - '9'));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(127 - 10))));
     }
 
@@ -368,7 +364,7 @@ struct SchoolNumbers {
     // entry each, in input order. isSelected tells them; here they are
     // counted, as the sum of the counts of the distinct numbers that are
     // rare. Every count is known once all numbers are taken.
-    SCHOOLS_STEP findRareNumbers() {
+    TASKIO_STEP findRareNumbers() {
         selectedCount = 0;
         for (index = 0; index < distinctCount;) {
             ++index;
@@ -386,7 +382,7 @@ struct SchoolNumbers {
     // participants are selected, so its first entry is that of its first
     // participant: the distinct numbers, kept in order of first occurrence,
     // give the answers in their order.
-    SCHOOLS_STEP findAnswers() {
+    TASKIO_STEP findAnswers() {
         answerCount = 0;
         for (index = 0; index < distinctCount;) {
             ++index;
@@ -397,7 +393,5 @@ struct SchoolNumbers {
         }
     }
 };
-
-#undef SCHOOLS_STEP
 
 }  // namespace schools

@@ -8,7 +8,7 @@ int main() {
     taskio::frameStart();
     S::openInputFile();
     S::bindOutputFile();
-    S::readCountAlone();
-    S::readParticipantLinesAlone();
+    S::readCountWithoutSkipping();
+    S::readParticipantLinesWithoutSkipping();
     taskio::frameExit();
 }

@@ -1,8 +1,8 @@
 // The state and the steps of schools and the programs beside it that use the
 // task files: reading "schools.in" and writing "schools.out". Each program's
 // main routine runs a selection of these steps and of those in
-// schools_numbers.h in order; they are inlined so that every check is the
-// main routine's own.
+// schools_numbers.h in order; they are inlined (TASKIO_STEP) so that every
+// check is the main routine's own.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,6 @@
 
 namespace schools {
 
-#define SCHOOLS_STEP [[gnu::always_inline]] static inline void
-
 struct Schools : SchoolNumbers {
     static inline TaskFile inFile;
     static inline TaskFile outFile;
@@ -23,19 +21,19 @@ struct Schools : SchoolNumbers {
     static inline ShortText numberText;
 
     // Bind and open the input.
-    SCHOOLS_STEP openInputFile() {
+    TASKIO_STEP openInputFile() {
         bindFile(inFile, "schools.in");
         openInput(inFile);
         checkIo();
     }
 
     // Name the output; no file is touched yet.
-    SCHOOLS_STEP bindOutputFile() { bindFile(outFile, "schools.out"); }
+    TASKIO_STEP bindOutputFile() { bindFile(outFile, "schools.out"); }
 
     // The count stands alone on the first line; the rest of that line is
     // skipped. Only the low 16 bits of the value are kept.
-    SCHOOLS_STEP readCount() {
-        readCountAlone();
+    TASKIO_STEP readCount() {
+        readCountWithoutSkipping();
         skipLine(inFile);
         checkIo();
     }
@@ -44,7 +42,7 @@ struct Schools : SchoolNumbers {
     // gives empty lines. A count of 0 or below reads none. Each line's
     // school number is taken as soon as the line is read, and the line is
     // not kept.
-    SCHOOLS_STEP readParticipantLines() {
+    TASKIO_STEP readParticipantLines() {
         startSchoolNumbers();
         for (index = 0; index < participantCount;) {
             ++index;
@@ -59,11 +57,11 @@ struct Schools : SchoolNumbers {
     // The count and the participant lines with no skipLine: the count's
     // line end stays unread, so every line read stops there and is empty.
     // Nothing is taken from the lines.
-    SCHOOLS_STEP readCountAlone() {
+    TASKIO_STEP readCountWithoutSkipping() {
         participantCount = static_cast<std::int16_t>(readInteger(inFile));
         checkIo();
     }
-    SCHOOLS_STEP readParticipantLinesAlone() {
+    TASKIO_STEP readParticipantLinesWithoutSkipping() {
         for (index = 0; index < participantCount;) {
             ++index;
             readLine(inFile, lineCopy);
@@ -73,55 +71,45 @@ struct Schools : SchoolNumbers {
 
     // The input opened, the output named, the count and the participant
     // lines read.
-    SCHOOLS_STEP readInput() {
+    TASKIO_STEP readInput() {
         openInputFile();
         bindOutputFile();
         readCountAndLines();
     }
 
     // As readInput, but "schools.out" is created before anything is read.
-    SCHOOLS_STEP readInputAfterCreatingOutput() {
+    TASKIO_STEP readInputAfterCreatingOutput() {
         openInputFile();
         bindOutputFile();
         createOutputFile();
         readCountAndLines();
     }
 
-    SCHOOLS_STEP readCountAndLines() {
+    TASKIO_STEP readCountAndLines() {
         readCount();
         readParticipantLines();
     }
 
-    SCHOOLS_STEP closeInputFile() {
+    TASKIO_STEP closeInputFile() {
         closeFile(inFile);
         checkIo();
     }
 
     // "schools.out" is created, or emptied.
-    SCHOOLS_STEP createOutputFile() {
+    TASKIO_STEP createOutputFile() {
         openOutput(outFile);
         checkIo();
     }
 
     // A count line, then the answers, one per line; every line ends with a
     // line end, the last one too.
-    SCHOOLS_STEP writeAnswers() {
-        writeInteger(0, outFile, answerCount);
-        checkIo();
-        writeLineEnd(outFile);
-        checkIo();
-        for (otherIndex = 0; otherIndex < answerCount;) {
-            ++otherIndex;
-            copyNumber(numberText, slots[otherIndex].answerNumber);
-            writeText(0, outFile, numberText);
-            checkIo();
-            writeLineEnd(outFile);
-            checkIo();
-        }
+    TASKIO_STEP writeAnswers() {
+        writeCountAndNumbers(answerCount, true, [] { return slots[otherIndex].answerNumber; });
     }
 
-    // Only once the input is read and closed is "schools.out" touched.
-    SCHOOLS_STEP replaceOutput() {
+    // Only once the input is read and closed is "schools.out" touched, so a
+    // run that fails earlier leaves it unchanged.
+    TASKIO_STEP closeInputAndCreateOutput() {
         closeInputFile();
         createOutputFile();
     }
@@ -130,39 +118,47 @@ struct Schools : SchoolNumbers {
     // line: the numbers of the selected participants, one per line, each
     // with a line end after it, or all but the last. The participants are
     // gone through until the last selected one is written.
-    SCHOOLS_STEP writeSelectedNumbers(bool lineEndAfterLast) {
-        writeInteger(0, outFile, selectedCount);
+    TASKIO_STEP writeSelectedNumbers(bool lineEndAfterLast) {
+        index = 0;
+        writeCountAndNumbers(selectedCount, lineEndAfterLast, [] {
+            do ++index;
+            while (!isSelected(index));
+            return slots[index].schoolNumber;
+        });
+    }
+
+    // The count, then that many numbers, one per line, each followed by a
+    // line end, the last one only if lineEndAfterLast; nextNumber gives the
+    // distinct number of each line in turn, otherIndex counting the lines.
+    template <class NextNumber>
+    TASKIO_STEP writeCountAndNumbers(std::int16_t count, bool lineEndAfterLast, NextNumber nextNumber) {
+        writeInteger(0, outFile, count);
         checkIo();
         writeLineEnd(outFile);
         checkIo();
-        index = 0;
-        for (otherIndex = 0; otherIndex < selectedCount;) {
-            ++index;
-            if (!isSelected(index)) continue;
+        for (otherIndex = 0; otherIndex < count;) {
             ++otherIndex;
-            copyNumber(numberText, slots[index].schoolNumber);
+            copyNumber(numberText, nextNumber());
             writeText(0, outFile, numberText);
             checkIo();
-            if (!lineEndAfterLast && otherIndex == selectedCount) break;
+            if (!lineEndAfterLast && otherIndex == count) break;
             writeLineEnd(outFile);
             checkIo();
         }
     }
 
     // Every line ends with a line end, the last one too.
-    SCHOOLS_STEP writeSelected() { writeSelectedNumbers(true); }
+    TASKIO_STEP writeSelected() { writeSelectedNumbers(true); }
 
     // As writeSelected, but the last number has no line end after it; with
     // nothing selected only the count line, 0, and its line end.
-    SCHOOLS_STEP writeSelectedWithoutLastLineEnd() { writeSelectedNumbers(false); }
+    TASKIO_STEP writeSelectedWithoutLastLineEnd() { writeSelectedNumbers(false); }
 
     // The buffered bytes reach the file here.
-    SCHOOLS_STEP closeOutputFile() {
+    TASKIO_STEP closeOutputFile() {
         closeFile(outFile);
         checkIo();
     }
 };
-
-#undef SCHOOLS_STEP
 
 }  // namespace schools
