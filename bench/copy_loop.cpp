@@ -1,6 +1,6 @@
 // The copy loop: reads "schools.in" as the read-only loop does and writes
 // the same bytes to "schools.out" through the layer, so both files move in
-// the 256-byte blocks of the buffer rule. On a file of a count line and that
+// the buffer's 256-byte blocks. On a file of a count line and that
 // many lines of at most 255 bytes, all ended by CR LF, the output equals the
 // input: the baseline for a run that reads and writes every byte once.
 #include <cstdint>
