@@ -28,7 +28,8 @@ struct Pobeda {
     static inline ShortText rootText;
     static inline std::int16_t rootInteger;
 
-    // "pobeda.in" must exist and be readable before anything else is done.
+    // Binds and opens "pobeda.in": a missing or unreadable input ends the run
+    // before anything else is done.
     TASKIO_STEP openInputFile() {
         bindFile(inFile, "pobeda.in");
         openInput(inFile);
@@ -75,8 +76,9 @@ struct Pobeda {
         takeRoot();
     }
 
-    // Only once the input is read, closed and the root taken is "pobeda.out"
-    // touched, so a run that fails earlier leaves it unchanged.
+    // Closes the input, and only then creates "pobeda.out". The programs call
+    // it once the root is taken, so a run that fails before leaves an
+    // existing "pobeda.out" unchanged.
     TASKIO_STEP closeInputAndCreateOutput() {
         closeInputFile();
         createOutputFile();

@@ -107,8 +107,8 @@ struct Schools : SchoolNumbers {
         writeCountAndNumbers(answerCount, true, [] { return slots[otherIndex].answerNumber; });
     }
 
-    // Only once the input is read and closed is "schools.out" touched, so a
-    // run that fails earlier leaves it unchanged.
+    // Closes the input, and only then creates "schools.out", so a run that
+    // fails while reading leaves an existing "schools.out" unchanged.
     TASKIO_STEP closeInputAndCreateOutput() {
         closeInputFile();
         createOutputFile();
