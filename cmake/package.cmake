@@ -1,0 +1,56 @@
+# What `cmake --install` puts beside the programs, and the archive `cpack`
+# makes of it all: a .tar.gz of the Linux build, a .zip of the Windows build.
+# The package_contents test checks what the archive holds.
+
+# The list of codes: the code table of the README as plain text, so that the
+# codes are written down in one place.
+file(STRINGS ${PROJECT_SOURCE_DIR}/README.md readme_lines REGEX "^\\| [0-9]+ \\| .* \\|$")
+set(code_rows "")
+foreach(line IN LISTS readme_lines)
+  string(REGEX REPLACE "^\\| ([0-9]+) \\| (.*) \\|$" "\\1" code "${line}")
+  string(REGEX REPLACE "^\\| ([0-9]+) \\| (.*) \\|$" "\\2" meaning "${line}")
+  string(REPLACE "`" "" meaning "${meaning}")
+  string(LENGTH "${code}" digits)
+  math(EXPR pad "5 - ${digits}")
+  string(REPEAT " " ${pad} blanks)
+  string(APPEND code_rows "  ${code}${blanks}${meaning}\n")
+endforeach()
+if(code_rows STREQUAL "")
+  message(FATAL_ERROR "README.md holds no table of codes (rows such as \"| 2 | file not found |\")")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/codes.txt.in ${PROJECT_BINARY_DIR}/codes.txt @ONLY)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/codes.txt
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(CPACK_GENERATOR ZIP)
+  set(package_extension zip)
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(package_extension tar.gz)
+endif()
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Contest task programs")
+# The programs keep their debug information: addr2line on an installed
+# program names the source line of a report's address.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/")
+include(CPack)
+
+if(BUILD_TESTING)
+  add_test(NAME package_contents COMMAND ${CMAKE_COMMAND}
+    -D CPACK_COMMAND=${CMAKE_CPACK_COMMAND}
+    -D CPACK_CONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+    -D WORK_DIR=${PROJECT_BINARY_DIR}/package-check
+    -D EXTENSION=${package_extension}
+    -D BIN_DIR=${CMAKE_INSTALL_BINDIR}
+    -D DOC_DIR=${CMAKE_INSTALL_DOCDIR}
+    -D PROGRAM_DIR=$<TARGET_FILE_DIR:pobeda>
+    -D EXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
+    -D README=${PROJECT_SOURCE_DIR}/README.md
+    -D CODES=${PROJECT_BINARY_DIR}/codes.txt
+    -P ${CMAKE_CURRENT_LIST_DIR}/check-package.cmake)
+  set_tests_properties(package_contents PROPERTIES LABELS package TIMEOUT 120)
+endif()
