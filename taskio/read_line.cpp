@@ -13,9 +13,7 @@ constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t endOfInputMark = 26;
 
-bool endsLine(std::uint8_t byte) {
-    return byte == lineFeed || byte == carriageReturn || byte == endOfInputMark;
-}
+bool endsLine(std::uint8_t byte) { return byte == lineFeed || byte == carriageReturn || byte == endOfInputMark; }
 
 // The number of bytes before the first CR, LF or 26 among the first limit
 // bytes, or limit when there is none; sixteen bytes at a time, since lines

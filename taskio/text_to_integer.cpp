@@ -44,20 +44,15 @@ std::int32_t textToInteger(int width, const ShortText& text, std::int32_t& error
 
     unsigned base = 10;
     if (p <= length) {
-        switch (at(p)) {
-            case '$': base = 16; p += 1; break;
-            case '%': base = 2; p += 1; break;
-            case '&': base = 8; p += 1; break;
-            case 'x':
-            case 'X': base = 16; p += 1; break;
-            case '0':
-                if (p < length && (at(p + 1) == 'x' || at(p + 1) == 'X')) {
-                    base = 16;
-                    p += 2;
-                }
-                break;
-            default: break;
-        }
+        // $, x and 0x name base 16, % base 2, & base 8.
+        const bool zeroX = at(p) == '0' && p < length && (at(p + 1) == 'x' || at(p + 1) == 'X');
+        if (at(p) == '$' || at(p) == 'x' || at(p) == 'X' || zeroX)
+            base = 16;
+        else if (at(p) == '%')
+            base = 2;
+        else if (at(p) == '&')
+            base = 8;
+        if (base != 10) p += zeroX ? 2 : 1;
     }
     // Leading zeros, but never the text's last byte.
     while (p < length && at(p) == '0') ++p;

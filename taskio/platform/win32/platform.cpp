@@ -194,8 +194,7 @@ alignas(16) std::uint8_t spareStack[64 * 1024];
 // Makes the thread of the context go on in endFailedRun, on the spare stack,
 // with the failure reported at the instruction it was stopped at.
 void resumeInHook(CONTEXT& context, win32::ExceptionOutcome outcome) {
-    failure = {outcome.code, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(context.Eip)),
-               outcome.resetFpu};
+    failure = {outcome.code, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(context.Eip)), outcome.resetFpu};
     endingStatus = outcome.code;
     // The stack as a call leaves it: a return address, never used, on top.
     auto top = reinterpret_cast<std::uintptr_t>(spareStack + sizeof spareStack) - sizeof(std::uint32_t);
