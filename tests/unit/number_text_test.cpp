@@ -13,7 +13,7 @@
 #include "fpu.h"
 #include "number_text.h"
 #include "numbers.h"
-#include "scratch_dir.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -102,13 +102,15 @@ protected:
             expectedFile += row.text;
         }
 
-        testing_support::ScratchDir dir;
+        testing_support::TempFolder dir{testing_support::asWorkingFolder};
         taskio::TaskFile file;
         taskio::bindFile(file, "reals.out");
         taskio::openOutput(file);
         for (const Row& row : rows) {
-            if (row.width == defaultForm) taskio::writeReal(file, row.value);
-            else taskio::writeReal(row.width, row.decimals, file, row.value);
+            if (row.width == defaultForm)
+                taskio::writeReal(file, row.value);
+            else
+                taskio::writeReal(row.width, row.decimals, file, row.value);
         }
         taskio::closeFile(file);
         EXPECT_EQ(taskio::pendingIoError, 0);

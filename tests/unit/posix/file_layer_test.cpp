@@ -15,13 +15,14 @@
 #include "numbers.h"
 #include "platform/platform.h"
 #include "platform/posix/system_calls.h"
-#include "scratch_dir.h"
 #include "short_texts.h"
+#include "temp_folder.h"
 
 using taskio::ShortText;
 using taskio::TaskFile;
 using taskio::platform::posix::systemCalls;
-using testing_support::ScratchDir;
+using testing_support::asWorkingFolder;
+using testing_support::TempFolder;
 
 namespace {
 
@@ -73,7 +74,7 @@ protected:
     void TearDown() override { taskio::pendingIoError = 0; }
 
     SwappedCalls swapped;
-    ScratchDir dir;
+    TempFolder dir{asWorkingFolder};
 };
 
 TEST(ErrnoMapping, GivesTheRunTimeErrorCodes) {
@@ -81,9 +82,10 @@ TEST(ErrnoMapping, GivesTheRunTimeErrorCodes) {
         int error;
         unsigned short code;
     } rows[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},   {EPERM, 5},    {EEXIST, 5},
-        {ETXTBSY, 5}, {EISDIR, 5}, {EWOULDBLOCK, 5}, {EBADF, 6}, {ENOSPC, 101}, {EDQUOT, 101}, {EROFS, 150},
-        {EIO, 161},  {ENXIO, 152}, {ENODEV, 152}, {ENAMETOOLONG, ENAMETOOLONG}, {ELOOP, ELOOP},
+        {ENOENT, 2},    {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4},      {EACCES, 5},   {EPERM, 5},
+        {EEXIST, 5},    {ETXTBSY, 5}, {EISDIR, 5}, {EWOULDBLOCK, 5}, {EBADF, 6},    {ENOSPC, 101},
+        {EDQUOT, 101},  {EROFS, 150}, {EIO, 161},  {ENXIO, 152},     {ENODEV, 152}, {ENAMETOOLONG, ENAMETOOLONG},
+        {ELOOP, ELOOP},
     };
     for (const auto& row : rows)
         EXPECT_EQ(taskio::platform::posix::codeFromErrno(row.error), row.code) << "errno " << row.error;
@@ -97,8 +99,8 @@ TEST_F(FileLayer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
         bool output;
         std::uint16_t code;
     } rows[] = {
-        {"missing", false, 2},       {"nowhere/file", false, 2}, {"nowhere/file", true, 3},
-        {"plain/file", false, 3},    {"folder", false, 5},       {"folder", true, 5},
+        {"missing", false, 2},    {"nowhere/file", false, 2}, {"nowhere/file", true, 3},
+        {"plain/file", false, 3}, {"folder", false, 5},       {"folder", true, 5},
     };
     for (const auto& row : rows) {
         TaskFile file;
@@ -208,8 +210,8 @@ TEST_F(FileLayer, OutputReachesADiskFileInWholeBlocksAndTheTailAtClose) {
         std::vector<std::size_t> atClose;
     } rows[] = {
         {{1000}, {256, 256, 256}, {232}},
-        {{256}, {}, {256}},          // an exactly full buffer waits
-        {{256, 1}, {256}, {1}},      // until the next byte arrives
+        {{256}, {}, {256}},      // an exactly full buffer waits
+        {{256, 1}, {256}, {1}},  // until the next byte arrives
         {{200, 100, 300}, {256, 256}, {88}},
         {{0}, {}, {1}},
     };
