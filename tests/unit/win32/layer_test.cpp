@@ -1,7 +1,7 @@
-// The task-file layer on Win32: the mapping of error numbers and exceptions, the
-// arguments of CreateFileA, share mode 0, the broken pipe that ends an input,
-// and a failed or short WriteFile cut back, with system calls swapped in the
-// platform's table.
+// The task-file layer on Win32: the codes failed calls leave, the mapping of
+// exceptions, the arguments of CreateFileA, share mode 0, the broken pipe
+// that ends an input, and a failed or short WriteFile cut back, with system
+// calls swapped in the platform's table.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -104,18 +104,6 @@ protected:
     SwappedCalls swapped;
     TempFolder dir{asWorkingFolder};
 };
-
-TEST(Win32ErrorMapping, GivesTheRunTimeErrorCodes) {
-    const struct {
-        DWORD error;
-        std::uint16_t code;
-    } rows[] = {
-        {2, 2},    {3, 3},  {4, 4},   {5, 5},     {6, 6},     {18, 18},   {19, 150}, {21, 152}, {23, 154},    {30, 161},
-        {31, 162}, {32, 5}, {33, 33}, {109, 109}, {112, 101}, {123, 123}, {145, 5},  {183, 5},  {0x10005, 5},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(taskio::platform::win32::codeFromError(row.error), row.code) << "error " << row.error;
-}
 
 TEST(Win32ExceptionMapping, GivesTheRunTimeErrorAndTheReset) {
     const struct {
@@ -220,6 +208,45 @@ TEST_F(Win32Layer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
         EXPECT_EQ(takeCode(), row.code) << "error " << row.error;
         EXPECT_EQ(file.state, taskio::FileState::closed);
     }
+}
+
+TEST_F(Win32Layer, FailedCallsLeaveTheCodeOfTheirError) {
+    dir.write("in.txt", "a line\r\n");
+    const struct {
+        DWORD error;
+        std::uint16_t code;
+        std::uint16_t readCode;  // a vanished writer ends the input instead
+    } rows[] = {
+        {2, 2, 2},       {3, 3, 3},       {4, 4, 4},      {5, 5, 5},      {6, 6, 6},       {18, 18, 18}, {19, 150, 150},
+        {21, 152, 152},  {23, 154, 154},  {30, 161, 161}, {31, 162, 162}, {32, 5, 5},      {33, 33, 33}, {109, 109, 0},
+        {112, 101, 101}, {123, 123, 123}, {145, 5, 5},    {183, 5, 5},    {0x10005, 5, 5},
+    };
+    for (const auto& row : rows) {
+        for (bool output : {false, true}) {
+            trace = Trace{};
+            trace.failOpen = 1;
+            trace.failError = row.error;
+            TaskFile file;
+            taskio::bindFile(file, textOf(output ? "out.txt" : "in.txt"));
+            output ? taskio::openOutput(file) : taskio::openInput(file);
+            EXPECT_EQ(takeCode(), row.code)
+                << "the open for " << (output ? "output" : "input") << " failing with " << row.error;
+            EXPECT_EQ(file.state, taskio::FileState::closed);
+        }
+        trace = Trace{};
+        trace.failRead = 1;
+        trace.failError = row.error;
+        TaskFile file;
+        taskio::bindFile(file, "in.txt");
+        taskio::openInput(file);
+        ASSERT_EQ(takeCode(), 0) << "openInput";
+        taskio::ShortText line;
+        taskio::readLine(file, line);
+        EXPECT_EQ(takeCode(), row.readCode) << "the read failing with " << row.error;
+        taskio::closeFile(file);
+        takeCode();
+    }
+    EXPECT_FALSE(dir.exists("out.txt")) << "a failed open made the output";
 }
 
 TEST_F(Win32Layer, AFileHeldElsewhereIsRefusedAndLeftAsItWas) {
