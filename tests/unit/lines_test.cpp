@@ -53,7 +53,7 @@ struct ReadRow {
     std::vector<std::string> expected;
 };
 
-TEST(LineInput, ReadsLinesAsSpecifiedForEveryLineEndAndLimit) {
+TEST(LineInput, SplitsAtEveryLineEndAndKeepsAtMost255Bytes) {
     const std::string x300(300, 'x');
     const std::string block(254, 'b');
     const ReadRow rows[] = {
