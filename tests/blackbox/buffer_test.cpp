@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "task_files.h"
 
 namespace blackbox {
 namespace {
@@ -34,7 +35,7 @@ TEST(BufferRule, PobedaReadsIn256ByteBlocksAndWritesTheAnswerOnce) {
     ASSERT_EQ(input.size(), 700u);
 
     TestFolder folder;
-    folder.populate({{"pobeda.in", file(input)}});
+    folder.populate({{pobedaIn, file(input)}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda")}, "read,write", calls);
     calls = programCalls(calls, folder);
@@ -52,14 +53,14 @@ TEST(BufferRule, PobedaReadsIn256ByteBlocksAndWritesTheAnswerOnce) {
     auto writes = callsOn(calls, "write", "/pobeda.out");
     EXPECT_EQ(sizesOf(writes), "[10]") << "the ten bytes go out in one write at closeFile";
     EXPECT_EQ(reads.size() + writes.size(), calls.size()) << "no other read or write";
-    expectFolder(folder, {{"pobeda.in", file(input)}}, {{"pobeda.out", file("       100")}});
+    expectFolder(folder, {{pobedaIn, file(input)}}, {{pobedaOut, file("       100")}});
 }
 
 TEST(BufferRule, PobedaReadsNothingAfterTheFourthInteger) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     const std::string input = "1 2 3 4 " + std::string(1000, 'x');
     TestFolder folder;
-    folder.populate({{"pobeda.in", file(input)}});
+    folder.populate({{pobedaIn, file(input)}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda")}, "read,write", calls);
     calls = programCalls(calls, folder);
@@ -67,20 +68,20 @@ TEST(BufferRule, PobedaReadsNothingAfterTheFourthInteger) {
     auto reads = callsOn(calls, "read", "/pobeda.in");
     ASSERT_EQ(reads.size(), 1u) << "the four integers and the blank after them are in the first block";
     EXPECT_EQ(reads[0].size, 256);
-    expectFolder(folder, {{"pobeda.in", file(input)}}, {{"pobeda.out", file("         2")}});
+    expectFolder(folder, {{pobedaIn, file(input)}}, {{pobedaOut, file("         2")}});
 }
 
 TEST(BufferRule, PobedaW1000WritesThreeBlocksAndTheTailAtClose) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
-    folder.populate({{"pobeda.in", file("2147483647 2147483647 0 0")}});
+    folder.populate({{pobedaIn, file("2147483647 2147483647 0 0")}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda-w1000")}, "read,write", calls);
     calls = programCalls(calls, folder);
     EXPECT_EQ(outcome.status, 0) << shown(outcome.out);
     EXPECT_EQ(sizesOf(callsOn(calls, "write", "/pobeda.out")), "[256, 256, 256, 232]");
-    expectFolder(folder, {{"pobeda.in", file("2147483647 2147483647 0 0")}},
-                 {{"pobeda.out", file(std::string(995, ' ') + "46341")}});
+    expectFolder(folder, {{pobedaIn, file("2147483647 2147483647 0 0")}},
+                 {{pobedaOut, file(std::string(995, ' ') + "46341")}});
 }
 
 // One probe run and the writes it must make on the file it writes.
@@ -119,12 +120,12 @@ std::vector<BlockRow> blockRows() {
         {.name = "disk_300_unclosed_at_fault", .ops = {"text:300", "ud2"}, .status = 216, .writes = {256}},
         {.name = "device_every_operation_at_its_end",
          .ops = {"text:10", "text:20", "eol", "int:5:3", "text:300", "text:600", "close-out"},
-         .before = {{"probe.out", symlinkTo(dev)}},
+         .before = {{probeOut, symlinkTo(dev)}},
          .observed = dev,
          .writes = {10, 20, 2, 5, 256, 44, 256, 256, 88}},
         {.name = "device_unclosed_loses_nothing",
          .ops = {"text:7", "eol", "read-out"},
-         .before = {{"probe.out", symlinkTo(dev)}},
+         .before = {{probeOut, symlinkTo(dev)}},
          .status = 104,
          .observed = dev,
          .writes = {7, 2}},

@@ -16,6 +16,7 @@
 #include "exact_decimal.h"
 #include "harness.h"
 #include "rounded_up_sums.h"
+#include "task_files.h"
 #include "wine.h"
 
 namespace blackbox {
@@ -55,11 +56,10 @@ TEST_P(SciDomain, WritesTheRoundedRootOfEverySum) {
     for (int sum = first; sum < first + sumsPerShard && mismatches < 5; ++sum) {
         if (wine::active() && !runsUnderWine(sum)) continue;
         // The sum as the first minimum; the second is 0.
-        testing_support::writeFile(folder.inWork("pobeda.in"),
-                                   std::to_string(sum) + ' ' + std::to_string(sum) + " 0 0");
+        testing_support::writeFile(folder.inWork(pobedaIn), std::to_string(sum) + ' ' + std::to_string(sum) + " 0 0");
         Outcome outcome = runIn(folder, {program});
         ASSERT_TRUE(outcome.exited && outcome.status == 0) << "sum " << sum << ": " << shown(outcome.out);
-        const std::string written = readFile(folder.inWork("pobeda.out")).value_or("<missing>");
+        const std::string written = readFile(folder.inWork(pobedaOut)).value_or("<missing>");
         const std::string expected = expectedText(sum);
         ASSERT_EQ(expected.size(), 22u);
         if (written != expected) {
