@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "wine.h"
+#include "task_files.h"
 
 namespace blackbox {
 namespace {
@@ -35,7 +35,7 @@ TEST(BufferRule, PobedaReadsIn256ByteBlocksAndWritesTheAnswerOnce) {
     ASSERT_EQ(input.size(), 700u);
 
     TestFolder folder;
-    folder.populate({{"pobeda.in", file(input)}});
+    folder.populate({{pobedaIn, file(input)}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda")}, "read,write", calls);
     calls = programCalls(calls, folder);
@@ -53,14 +53,14 @@ TEST(BufferRule, PobedaReadsIn256ByteBlocksAndWritesTheAnswerOnce) {
     auto writes = callsOn(calls, "write", "/pobeda.out");
     EXPECT_EQ(sizesOf(writes), "[10]") << "the ten bytes go out in one write at closeFile";
     EXPECT_EQ(reads.size() + writes.size(), calls.size()) << "no other read or write";
-    expectFolder(folder, {{"pobeda.in", file(input)}}, {{"pobeda.out", file("       100")}});
+    expectFolder(folder, {{pobedaIn, file(input)}}, {{pobedaOut, file("       100")}});
 }
 
 TEST(BufferRule, PobedaReadsNothingAfterTheFourthInteger) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     const std::string input = "1 2 3 4 " + std::string(1000, 'x');
     TestFolder folder;
-    folder.populate({{"pobeda.in", file(input)}});
+    folder.populate({{pobedaIn, file(input)}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda")}, "read,write", calls);
     calls = programCalls(calls, folder);
@@ -68,20 +68,20 @@ TEST(BufferRule, PobedaReadsNothingAfterTheFourthInteger) {
     auto reads = callsOn(calls, "read", "/pobeda.in");
     ASSERT_EQ(reads.size(), 1u) << "the four integers and the blank after them are in the first block";
     EXPECT_EQ(reads[0].size, 256);
-    expectFolder(folder, {{"pobeda.in", file(input)}}, {{"pobeda.out", file("         2")}});
+    expectFolder(folder, {{pobedaIn, file(input)}}, {{pobedaOut, file("         2")}});
 }
 
 TEST(BufferRule, PobedaW1000WritesThreeBlocksAndTheTailAtClose) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
-    folder.populate({{"pobeda.in", file("2147483647 2147483647 0 0")}});
+    folder.populate({{pobedaIn, file("2147483647 2147483647 0 0")}});
     std::vector<Call> calls;
     Outcome outcome = runTraced(folder, {programPath("pobeda-w1000")}, "read,write", calls);
     calls = programCalls(calls, folder);
     EXPECT_EQ(outcome.status, 0) << shown(outcome.out);
     EXPECT_EQ(sizesOf(callsOn(calls, "write", "/pobeda.out")), "[256, 256, 256, 232]");
-    expectFolder(folder, {{"pobeda.in", file("2147483647 2147483647 0 0")}},
-                 {{"pobeda.out", file(std::string(995, ' ') + "46341")}});
+    expectFolder(folder, {{pobedaIn, file("2147483647 2147483647 0 0")}},
+                 {{pobedaOut, file(std::string(995, ' ') + "46341")}});
 }
 
 // One probe run and the writes it must make on the file it writes.
@@ -106,20 +106,29 @@ std::vector<BlockRow> blockRows() {
     return {
         {.name = "disk_tail_at_close", .ops = {"text:100", "close-out"}, .writes = {100}},
         {.name = "disk_full_buffer_waits_for_close", .ops = {"text:200", "text:56", "close-out"}, .writes = {256}},
-        {.name = "disk_full_buffer_goes_with_next_byte", .ops = {"text:256", "text:1", "close-out"}, .writes = {256, 1}},
+        {.name = "disk_full_buffer_goes_with_next_byte",
+         .ops = {"text:256", "text:1", "close-out"},
+         .writes = {256, 1}},
         {.name = "disk_large_operation_in_blocks", .ops = {"text:600", "close-out"}, .writes = {256, 256, 88}},
         {.name = "disk_small_operations_collect", .ops = manySmall, .writes = {256, 144}},
-        {.name = "disk_line_ends_collect", .ops = {"text:255", "eol", "int:300:1", "close-out"}, .writes = {256, 256, 45}},
+        {.name = "disk_line_ends_collect",
+         .ops = {"text:255", "eol", "int:300:1", "close-out"},
+         .writes = {256, 256, 45}},
         {.name = "disk_300_unclosed_at_exit", .ops = {"text:300"}, .writes = {256}},
         {.name = "disk_300_unclosed_at_error", .ops = {"text:300", "read-out"}, .status = 104, .writes = {256}},
         {.name = "disk_256_unclosed_at_error", .ops = {"text:256", "read-out"}, .status = 104, .writes = {}},
         {.name = "disk_300_unclosed_at_fault", .ops = {"text:300", "ud2"}, .status = 216, .writes = {256}},
         {.name = "device_every_operation_at_its_end",
          .ops = {"text:10", "text:20", "eol", "int:5:3", "text:300", "text:600", "close-out"},
-         .before = {{"probe.out", symlinkTo(dev)}}, .observed = dev,
+         .before = {{probeOut, symlinkTo(dev)}},
+         .observed = dev,
          .writes = {10, 20, 2, 5, 256, 44, 256, 256, 88}},
-        {.name = "device_unclosed_loses_nothing", .ops = {"text:7", "eol", "read-out"},
-         .before = {{"probe.out", symlinkTo(dev)}}, .status = 104, .observed = dev, .writes = {7, 2}},
+        {.name = "device_unclosed_loses_nothing",
+         .ops = {"text:7", "eol", "read-out"},
+         .before = {{probeOut, symlinkTo(dev)}},
+         .status = 104,
+         .observed = dev,
+         .writes = {7, 2}},
     };
 }
 
@@ -146,37 +155,6 @@ TEST_P(OutputBlocks, PassOnAsTheBufferRuleSays) {
 
 INSTANTIATE_TEST_SUITE_P(Probe, OutputBlocks, ::testing::ValuesIn(blockRows()),
                          [](const ::testing::TestParamInfo<BlockRow>& info) { return info.param.name; });
-
-TEST(Untouched, ScratchMakesNoFileCall) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
-    TestFolder folder;
-    const Folder taskFiles = {{"pobeda.in", file("1 2 3 4")}, {"schools.in", file("1\r\nA 1\r\n")}};
-    folder.populate(taskFiles);
-    std::vector<Call> calls;
-    std::vector<std::string> others;
-    std::string syscalls =
-        "open,openat,openat2,creat,read,write,pread64,pwrite64,readv,writev,truncate,ftruncate,"
-        "unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,link,linkat,symlink,symlinkat,"
-        "chmod,fchmodat,utimensat,flock";
-    // Under wine a name is looked up by the program's process, the file opened by the server.
-    if (wine::active()) syscalls += ",statx,newfstatat";
-    Outcome outcome = runTraced(folder, {programPath("scratch")}, syscalls, calls, &others);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "");
-    calls = programCalls(calls, folder);
-    EXPECT_TRUE(calls.empty()) << calls.size() << " reads or writes, the first on " << calls.front().path;
-    for (const auto& line : others) {
-        if (wine::active()) {
-            // wine::traced::wineLooksUpModules: only the task files count.
-            for (const auto& [name, entry] : taskFiles)
-                EXPECT_EQ(line.find(folder.inWork(name)), std::string::npos) << "a file call: " << line;
-        } else {
-            EXPECT_NE(line.find("+++ exited with 0 +++"), std::string::npos) << "a file call: " << line;
-        }
-    }
-    expectFolder(folder, taskFiles, {});
-}
 
 }  // namespace
 }  // namespace blackbox

@@ -11,13 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <string>
 
 #include "exact_decimal.h"
 #include "harness.h"
+#include "rounded_up_sums.h"
+#include "task_files.h"
 #include "wine.h"
 
 namespace blackbox {
@@ -26,10 +25,9 @@ namespace {
 constexpr int shards = 16;
 constexpr int sumsPerShard = 32768 / shards;
 
-const std::set<int> liftedSums = {93,   113,  1017,  1442,  2762,  3001,  5252,  8258,  8277,
-                                  8612, 9169, 12842, 16993, 21008, 25233, 25517, 26563, 28746};
+using testing_support::roundedUpSums;
 
-bool runsUnderWine(int sum) { return sum % 8 == 0 || liftedSums.count(sum) || sum < 256 || sum >= 32768 - 256; }
+bool runsUnderWine(int sum) { return sum % 8 == 0 || roundedUpSums.count(sum) || sum < 256 || sum >= 32768 - 256; }
 
 // The exponent form of the correctly rounded root, from the exact value of
 // the correctly rounded double root; the allowance's sums one unit higher.
@@ -38,7 +36,7 @@ std::string expectedText(int sum) {
     auto rounded = roundSignificant(exactDecimal(std::sqrt(static_cast<double>(sum))), 15);
     std::string digits = rounded.nearest;
     int exponent = rounded.nearestExponent;
-    if (liftedSums.count(sum)) {
+    if (roundedUpSums.count(sum)) {
         digits = plusOne(digits);
         if (digits.size() > 15) {  // 9.99...9 + 1 unit: one more power of ten
             digits.pop_back();
@@ -46,11 +44,6 @@ std::string expectedText(int sum) {
         }
     }
     return exponentText(false, digits, exponent);
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class SciDomain : public ::testing::TestWithParam<int> {};
@@ -63,11 +56,10 @@ TEST_P(SciDomain, WritesTheRoundedRootOfEverySum) {
     for (int sum = first; sum < first + sumsPerShard && mismatches < 5; ++sum) {
         if (wine::active() && !runsUnderWine(sum)) continue;
         // The sum as the first minimum; the second is 0.
-        std::ofstream(folder.inWork("pobeda.in"), std::ios::binary | std::ios::trunc)
-            << sum << ' ' << sum << " 0 0";
+        testing_support::writeFile(folder.inWork(pobedaIn), std::to_string(sum) + ' ' + std::to_string(sum) + " 0 0");
         Outcome outcome = runIn(folder, {program});
         ASSERT_TRUE(outcome.exited && outcome.status == 0) << "sum " << sum << ": " << shown(outcome.out);
-        const std::string written = readAll(folder.inWork("pobeda.out"));
+        const std::string written = readFile(folder.inWork(pobedaOut)).value_or("<missing>");
         const std::string expected = expectedText(sum);
         ASSERT_EQ(expected.size(), 22u);
         if (written != expected) {

@@ -33,42 +33,13 @@ namespace {
 constexpr uid_t unprivilegedUser = 65534;
 constexpr gid_t unprivilegedGroup = 65534;
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-void writeWhole(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("create " + path);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) fail("write " + path);
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-}
-
-std::optional<std::string> readWhole(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char block[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 // A file's contents even when its mode forbids reading to a non-root owner.
 std::string readEntry(const std::string& path, mode_t mode) {
-    if (auto bytes = readWhole(path)) return *bytes;
+    if (auto bytes = readFile(path)) return *bytes;
     if (errno == EACCES && ::chmod(path.c_str(), mode | S_IRUSR) == 0) {
-        auto bytes = readWhole(path);
+        auto bytes = readFile(path);
         ::chmod(path.c_str(), mode);
         if (bytes) return *bytes;
     }
@@ -157,22 +128,8 @@ Folder applyChanges(const Folder& before, const Folder& changes) {
     return after;
 }
 
-TestFolder::TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "blackbox-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-    base_ = pattern;
-    work_ = base_ + "/work";
+TestFolder::TestFolder() : work_(base_.pathOf("work")) {
     if (::mkdir(work_.c_str(), 0755) != 0) fail("mkdir " + work_);
-}
-
-TestFolder::~TestFolder() {
-    // Entries of mode 000 or owned by another user must not stop the cleanup.
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(base_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        if (!it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
-    }
-    std::filesystem::remove_all(base_, ignored);
 }
 
 void TestFolder::populate(const Folder& entries) {
@@ -181,7 +138,7 @@ void TestFolder::populate(const Folder& entries) {
         std::string path = inWork(name);
         switch (entry.kind) {
             case Entry::Kind::file:
-                writeWhole(path, entry.bytes);
+                testing_support::writeFile(path, entry.bytes);
                 if (entry.mode && ::chmod(path.c_str(), *entry.mode) != 0) fail("chmod " + path);
                 break;
             case Entry::Kind::directory:
@@ -200,7 +157,7 @@ void TestFolder::populate(const Folder& entries) {
 
 void TestFolder::handToUnprivilegedUser() {
     if (::geteuid() != 0) return;
-    if (::chmod(base_.c_str(), 0711) != 0) fail("chmod " + base_);
+    if (::chmod(base_.path().c_str(), 0711) != 0) fail("chmod " + base_.path());
     if (::chown(work_.c_str(), unprivilegedUser, unprivilegedGroup) != 0) fail("chown " + work_);
     stamp(work_);
 }
@@ -240,13 +197,14 @@ HeldFiles::HeldFiles(const TestFolder& folder, const std::vector<std::string>& n
         holderInput_ = input[1];
         // It says "held" once it holds every file.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (readWhole(outPath).value_or("") != "held") {
+        while (readFile(outPath).value_or("") != "held") {
             int status;
             if (::waitpid(holder_, &status, WNOHANG) == holder_) {
                 holder_ = -1;
                 throw std::runtime_error("the holder of the files ended before it held them");
             }
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the holder did not hold the files");
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the holder did not hold the files");
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return;
@@ -288,8 +246,9 @@ void expectFolder(const TestFolder& folder, const Folder& before, const Folder& 
             continue;
         }
         if (want == expected.end()) {
-            ADD_FAILURE() << "\"" << name << "\" must not exist afterwards, but is a " << kindName(got->second.entry.kind)
-                          << " holding \"" << shown(got->second.entry.bytes) << "\"";
+            ADD_FAILURE() << "\"" << name << "\" must not exist afterwards, but is a "
+                          << kindName(got->second.entry.kind) << " holding \"" << shown(got->second.entry.bytes)
+                          << "\"";
             continue;
         }
         const Entry& w = want->second;
@@ -297,8 +256,8 @@ void expectFolder(const TestFolder& folder, const Folder& before, const Folder& 
         EXPECT_EQ(kindName(g.kind), std::string(kindName(w.kind))) << "kind of \"" << name << "\"";
         if (w.kind == g.kind && w.kind != Entry::Kind::directory) {
             EXPECT_EQ(shown(g.bytes), shown(w.bytes))
-                << (w.kind == Entry::Kind::symlink ? "target of \"" : "bytes of \"") << name << "\" ("
-                << g.bytes.size() << " bytes, expected " << w.bytes.size() << ")";
+                << (w.kind == Entry::Kind::symlink ? "target of \"" : "bytes of \"") << name << "\" (" << g.bytes.size()
+                << " bytes, expected " << w.bytes.size() << ")";
         }
         if (w.mode && w.kind != Entry::Kind::symlink) {
             EXPECT_EQ(*g.mode, *w.mode) << "permission bits of \"" << name << "\"";
@@ -383,14 +342,15 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         if (options.fileSizeLimit && wine::active()) {
             // wine::differences::fileSizeLimitSignal: a Windows program
             // cannot ignore SIGXFSZ itself, so it starts with it ignored.
-            struct sigaction ignore{};
+            struct sigaction ignore {};
             ignore.sa_handler = SIG_IGN;
             ::sigaction(SIGXFSZ, &ignore, nullptr);
         }
         limit(RLIMIT_AS, options.addressSpaceLimit, "setrlimit RLIMIT_AS: ");
         // A runaway recursion must meet a finite stack.
         rlimit stack;
-        if (::getrlimit(RLIMIT_STACK, &stack) == 0 && (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (8u << 20))) {
+        if (::getrlimit(RLIMIT_STACK, &stack) == 0 &&
+            (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (8u << 20))) {
             stack.rlim_cur = 8u << 20;
             ::setrlimit(RLIMIT_STACK, &stack);
         }
@@ -441,9 +401,9 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         }
         ::close(outPipe[0]);
     } else if (captureOut) {
-        outcome.out = readWhole(outPath).value_or("");
+        outcome.out = readFile(outPath).value_or("");
     }
-    outcome.err = readWhole(errPath).value_or("");
+    outcome.err = readFile(errPath).value_or("");
     return outcome;
 }
 
@@ -492,9 +452,10 @@ Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& comm
     Outcome outcome = runIn(folder, traced, options);
 
     // 1234 write(3</tmp/x/probe.out>, ""..., 256) = 256
-    static const std::regex callForm(R"(^(?:\[pid +)?\d*\]? *(read|write)\((\d+)(?:<([^>]*)>)?, .*, (\d+)\) += (-?\d+).*$)");
+    static const std::regex callForm(
+        R"(^(?:\[pid +)?\d*\]? *(read|write)\((\d+)(?:<([^>]*)>)?, .*, (\d+)\) += (-?\d+).*$)");
     calls.clear();
-    std::stringstream lines(readWhole(log).value_or(""));
+    std::stringstream lines(readFile(log).value_or(""));
     std::string line;
     while (std::getline(lines, line)) {
         std::smatch match;
@@ -534,26 +495,6 @@ std::vector<Call> callsOn(const std::vector<Call>& calls, const std::string& nam
         if (call.name == name && pathMatches) chosen.push_back(call);
     }
     return chosen;
-}
-
-std::string shown(const std::string& bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c == '\r') {
-            text += "\\r";
-        } else if (c == '\n') {
-            text += "\\n";
-        } else if (c == '\\') {
-            text += "\\\\";
-        } else if (c < 32 || c >= 127) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            text += escape;
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text;
 }
 
 }  // namespace blackbox

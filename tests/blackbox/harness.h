@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "shown.h"
+#include "temp_folder.h"
+
 namespace blackbox {
+
+using testing_support::readFile;
+using testing_support::shown;
 
 // One entry of the folder a program runs in.
 struct Entry {
@@ -46,12 +52,9 @@ Folder applyChanges(const Folder& before, const Folder& changes);
 class TestFolder {
 public:
     TestFolder();
-    ~TestFolder();
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
 
     const std::string& work() const { return work_; }
-    std::string aside(const std::string& name) const { return base_ + "/" + name; }
+    std::string aside(const std::string& name) const { return base_.pathOf(name); }
     std::string inWork(const std::string& name) const { return work_ + "/" + name; }
 
     // Creates the entries, then stamps every one and the folder itself with a
@@ -62,7 +65,7 @@ public:
     void handToUnprivilegedUser();
 
 private:
-    std::string base_;
+    testing_support::TempFolder base_;
     std::string work_;
 };
 
@@ -81,8 +84,8 @@ public:
 
 private:
     std::vector<int> fds_;
-    pid_t holder_ = -1;       // the Windows process holding the files
-    int holderInput_ = -1;    // its standard input: closing it lets the files go
+    pid_t holder_ = -1;     // the Windows process holding the files
+    int holderInput_ = -1;  // its standard input: closing it lets the files go
 };
 
 // Checks (as GoogleTest failures) that work() holds exactly `expected`, and
@@ -90,8 +93,7 @@ private:
 // modification time; when the set of names is unchanged, the folder's own
 // time must be unchanged too (nothing was created or removed, even briefly),
 // unless `madeAndTakenAway` allows an entry that was created and removed again.
-void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes,
-                  bool madeAndTakenAway = false);
+void expectFolder(const TestFolder& folder, const Folder& before, const Folder& changes, bool madeAndTakenAway = false);
 
 struct RunOptions {
     // Run as user and group 65534 when the tests run as root.
@@ -166,8 +168,5 @@ std::vector<Call> programCalls(const std::vector<Call>& calls, const TestFolder&
 
 // The calls on a descriptor whose path ends with the suffix.
 std::vector<Call> callsOn(const std::vector<Call>& calls, const std::string& name, const std::string& pathSuffix);
-
-// Bytes shown with escapes for anything not printable.
-std::string shown(const std::string& bytes);
 
 }  // namespace blackbox

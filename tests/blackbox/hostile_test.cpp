@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "task_files.h"
 #include "wine.h"
 
 namespace blackbox {
@@ -50,12 +49,12 @@ void PrintTo(const Row& row, std::ostream* os) {
 const std::string oldOutput = std::string(300, 'o') + "\r\n";
 
 // "schools.in" of 300 distinct numbers, and the whole "schools.out" it gives.
-const std::string schoolsIn = [] {
+const std::string threeHundredSchools = [] {
     std::string text = "300\r\n";
     for (int i = 0; i < 300; ++i) text += "pupil " + std::to_string(i) + "\r\n";
     return text;
 }();
-const std::string schoolsOut = [] {
+const std::string threeHundredAnswers = [] {
     std::string text = "300\r\n";
     for (int i = 0; i < 300; ++i) text += std::to_string(i) + "\r\n";
     return text;
@@ -64,14 +63,15 @@ const std::string schoolsOut = [] {
 std::string spaces(std::size_t count) { return std::string(count, ' '); }
 
 // pobeda-w1000's input for its widest answer: 995 blanks and "46341".
-const Folder wideInput = {{"pobeda.in", file("2147483647 2147483647 0 0")}};
+const Folder wideInput = {{pobedaIn, file("2147483647 2147483647 0 0")}};
 
 // Injection of one call's failure on one task file.
-std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error,
-                                int when) {
+std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error, int when) {
     // The path as the open names it, and as the descriptor's path for the
     // calls on it.
-    return {"-P", path, "-P", "@" + path, "-e", "trace=" + call,
+    return {"-P", path,
+            "-P", "@" + path,
+            "-e", "trace=" + call,
             "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(when)};
 }
 
@@ -82,141 +82,279 @@ std::vector<Row> rows() {
     return {
         // A write beyond the file-size limit is a disk write error; the file
         // keeps the whole blocks before it.
-        {.name = "fsize_0_pobeda_101", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = limited(0), .status = 101, .report = 101, .changes = {{"pobeda.out", file("")}}},
-        {.name = "fsize_0_pobeda_empties_the_old_output_101", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}},
-         .options = limited(0), .status = 101, .report = 101, .changes = {{"pobeda.out", file("")}}},
-        {.name = "fsize_256_w1000_101", .program = "pobeda-w1000", .before = wideInput, .options = limited(256),
-         .status = 101, .report = 101, .changes = {{"pobeda.out", file(spaces(256))}}},
-        {.name = "fsize_300_w1000_cut_back_to_256_101", .program = "pobeda-w1000", .before = wideInput,
-         .options = limited(300), .status = 101, .report = 101, .changes = {{"pobeda.out", file(spaces(256))}}},
-        {.name = "fsize_600_w1000_cut_back_to_512_101", .program = "pobeda-w1000", .before = wideInput,
-         .options = limited(600), .status = 101, .report = 101, .changes = {{"pobeda.out", file(spaces(512))}}},
-        {.name = "fsize_1000_schools_cut_back_to_768_101", .program = "schools",
-         .before = {{"schools.in", file(schoolsIn)}}, .options = limited(1000), .status = 101, .report = 101,
-         .changes = {{"schools.out", file(schoolsOut.substr(0, 768))}}},
-        {.name = "fsize_1000_nodedup_early_cut_back_to_768_101", .program = "schools-nodedup-early",
-         .before = {{"schools.in", file(schoolsIn)}}, .options = limited(1000), .status = 101, .report = 101,
-         .changes = {{"schools.out", file(schoolsOut.substr(0, 768))}}},
+        {.name = "fsize_0_pobeda_101",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = limited(0),
+         .status = 101,
+         .report = 101,
+         .changes = {{pobedaOut, file("")}}},
+        {.name = "fsize_0_pobeda_empties_the_old_output_101",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
+         .options = limited(0),
+         .status = 101,
+         .report = 101,
+         .changes = {{pobedaOut, file("")}}},
+        {.name = "fsize_256_w1000_101",
+         .program = "pobeda-w1000",
+         .before = wideInput,
+         .options = limited(256),
+         .status = 101,
+         .report = 101,
+         .changes = {{pobedaOut, file(spaces(256))}}},
+        {.name = "fsize_300_w1000_cut_back_to_256_101",
+         .program = "pobeda-w1000",
+         .before = wideInput,
+         .options = limited(300),
+         .status = 101,
+         .report = 101,
+         .changes = {{pobedaOut, file(spaces(256))}}},
+        {.name = "fsize_600_w1000_cut_back_to_512_101",
+         .program = "pobeda-w1000",
+         .before = wideInput,
+         .options = limited(600),
+         .status = 101,
+         .report = 101,
+         .changes = {{pobedaOut, file(spaces(512))}}},
+        {.name = "fsize_1000_schools_cut_back_to_768_101",
+         .program = "schools",
+         .before = {{schoolsIn, file(threeHundredSchools)}},
+         .options = limited(1000),
+         .status = 101,
+         .report = 101,
+         .changes = {{schoolsOut, file(threeHundredAnswers.substr(0, 768))}}},
+        {.name = "fsize_1000_nodedup_early_cut_back_to_768_101",
+         .program = "schools-nodedup-early",
+         .before = {{schoolsIn, file(threeHundredSchools)}},
+         .options = limited(1000),
+         .status = 101,
+         .report = 101,
+         .changes = {{schoolsOut, file(threeHundredAnswers.substr(0, 768))}}},
 
         // A report that nobody reads is still the code.
         {.name = "broken_pipe_pobeda_missing_input_2", .program = "pobeda", .brokenPipe = true, .status = 2},
-        {.name = "broken_pipe_pobeda_normal_run_0", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .brokenPipe = true, .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "broken_pipe_schools_malformed_count_106", .program = "schools",
-         .before = {{"schools.in", file("abc\n")}}, .brokenPipe = true, .status = 106},
+        {.name = "broken_pipe_pobeda_normal_run_0",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .brokenPipe = true,
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "broken_pipe_schools_malformed_count_106",
+         .program = "schools",
+         .before = {{schoolsIn, file("abc\n")}},
+         .brokenPipe = true,
+         .status = 106},
 
         // Started without descriptors 0 to 2: task files never take their
         // place, so a report cannot land in one.
-        {.name = "closed_standard_descriptors_pobeda_0", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}}, .options = noStandard,
-         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "closed_standard_descriptors_nodedup_early_106", .program = "schools-nodedup-early",
-         .before = {{"schools.in", file("abc\n1\n")}}, .options = noStandard, .status = 106,
-         .changes = {{"schools.out", file("")}}},
-        {.name = "closed_stdout_nodedup_early_106", .program = "schools-nodedup-early",
-         .before = {{"schools.in", file("abc\n1\n")}}, .options = {.closedDescriptors = {1}}, .status = 106,
-         .changes = {{"schools.out", file("")}}},
-        {.name = "closed_stdout_w1000_failed_write_101", .program = "pobeda-w1000", .before = wideInput,
-         .options = {.closedDescriptors = {1}}, .strace = inject("write", "pobeda.out", "EIO", 2), .status = 101,
-         .changes = {{"pobeda.out", file(spaces(256))}}},
-        {.name = "closed_stdout_schools_failed_write_101", .program = "schools",
-         .before = {{"schools.in", file(schoolsIn)}}, .options = {.closedDescriptors = {1}},
-         .strace = inject("write", "schools.out", "EIO", 2), .status = 101,
-         .changes = {{"schools.out", file(schoolsOut.substr(0, 256))}}},
-        {.name = "closed_stdout_nodedup_failed_write_101", .program = "schools-nodedup",
-         .before = {{"schools.in", file(schoolsIn)}}, .options = {.closedDescriptors = {1}},
-         .strace = inject("write", "schools.out", "EIO", 3), .status = 101,
-         .changes = {{"schools.out", file(schoolsOut.substr(0, 512))}}},
+        {.name = "closed_standard_descriptors_pobeda_0",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = noStandard,
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "closed_standard_descriptors_nodedup_early_106",
+         .program = "schools-nodedup-early",
+         .before = {{schoolsIn, file("abc\n1\n")}},
+         .options = noStandard,
+         .status = 106,
+         .changes = {{schoolsOut, file("")}}},
+        {.name = "closed_stdout_nodedup_early_106",
+         .program = "schools-nodedup-early",
+         .before = {{schoolsIn, file("abc\n1\n")}},
+         .options = {.closedDescriptors = {1}},
+         .status = 106,
+         .changes = {{schoolsOut, file("")}}},
+        {.name = "closed_stdout_w1000_failed_write_101",
+         .program = "pobeda-w1000",
+         .before = wideInput,
+         .options = {.closedDescriptors = {1}},
+         .strace = inject("write", pobedaOut, "EIO", 2),
+         .status = 101,
+         .changes = {{pobedaOut, file(spaces(256))}}},
+        {.name = "closed_stdout_schools_failed_write_101",
+         .program = "schools",
+         .before = {{schoolsIn, file(threeHundredSchools)}},
+         .options = {.closedDescriptors = {1}},
+         .strace = inject("write", schoolsOut, "EIO", 2),
+         .status = 101,
+         .changes = {{schoolsOut, file(threeHundredAnswers.substr(0, 256))}}},
+        {.name = "closed_stdout_nodedup_failed_write_101",
+         .program = "schools-nodedup",
+         .before = {{schoolsIn, file(threeHundredSchools)}},
+         .options = {.closedDescriptors = {1}},
+         .strace = inject("write", schoolsOut, "EIO", 3),
+         .status = 101,
+         .changes = {{schoolsOut, file(threeHundredAnswers.substr(0, 512))}}},
 
         // An interrupted call is made again: the run is as if undisturbed.
-        {.name = "eintr_open_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = piped, .strace = inject("openat", "pobeda.in", "EINTR", 1),
-         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "eintr_lock_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = piped, .strace = inject("flock", "pobeda.in", "EINTR", 1),
-         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "eintr_examine_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = piped, .strace = inject("newfstatat", "pobeda.in", "EINTR", 1),
-         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "eintr_read_input", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = piped, .strace = inject("read", "pobeda.in", "EINTR", 1),
-         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "eintr_read_schools_second_block", .program = "schools", .before = {{"schools.in", file(schoolsIn)}},
-         .options = piped, .strace = inject("read", "schools.in", "EINTR", 2),
-         .changes = {{"schools.out", file(schoolsOut)}}},
-        {.name = "eintr_create_output", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = piped, .strace = inject("openat", "pobeda.out", "EINTR", 1),
-         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "eintr_lock_output", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = piped, .strace = inject("flock", "pobeda.out", "EINTR", 1),
-         .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "eintr_empty_old_output", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
-         .strace = inject("ftruncate", "pobeda.out", "EINTR", 1), .changes = {{"pobeda.out", file(spaces(9) + "2")}}},
-        {.name = "eintr_write_w1000_second_block", .program = "pobeda-w1000", .before = wideInput, .options = piped,
-         .strace = inject("write", "pobeda.out", "EINTR", 2),
-         .changes = {{"pobeda.out", file(spaces(995) + "46341")}}},
+        {.name = "eintr_open_input",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("openat", pobedaIn, "EINTR", 1),
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "eintr_lock_input",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("flock", pobedaIn, "EINTR", 1),
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "eintr_examine_input",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("newfstatat", pobedaIn, "EINTR", 1),
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "eintr_read_input",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("read", pobedaIn, "EINTR", 1),
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "eintr_read_schools_second_block",
+         .program = "schools",
+         .before = {{schoolsIn, file(threeHundredSchools)}},
+         .options = piped,
+         .strace = inject("read", schoolsIn, "EINTR", 2),
+         .changes = {{schoolsOut, file(threeHundredAnswers)}}},
+        {.name = "eintr_create_output",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("openat", pobedaOut, "EINTR", 1),
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "eintr_lock_output",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("flock", pobedaOut, "EINTR", 1),
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "eintr_empty_old_output",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
+         .options = piped,
+         .strace = inject("ftruncate", pobedaOut, "EINTR", 1),
+         .changes = {{pobedaOut, file(spaces(9) + "2")}}},
+        {.name = "eintr_write_w1000_second_block",
+         .program = "pobeda-w1000",
+         .before = wideInput,
+         .options = piped,
+         .strace = inject("write", pobedaOut, "EINTR", 2),
+         .changes = {{pobedaOut, file(spaces(995) + "46341")}}},
 
         // Calls that keep failing: the code, the report, whole blocks.
-        {.name = "eio_write_w1000_second_block_101", .program = "pobeda-w1000", .before = wideInput, .options = piped,
-         .strace = inject("write", "pobeda.out", "EIO", 2), .status = 101, .report = 101,
-         .changes = {{"pobeda.out", file(spaces(256))}}},
-        {.name = "enospc_write_w1000_tail_101", .program = "pobeda-w1000", .before = wideInput, .options = piped,
-         .strace = inject("write", "pobeda.out", "ENOSPC", 4), .status = 101, .report = 101,
-         .changes = {{"pobeda.out", file(spaces(768))}}},
+        {.name = "eio_write_w1000_second_block_101",
+         .program = "pobeda-w1000",
+         .before = wideInput,
+         .options = piped,
+         .strace = inject("write", pobedaOut, "EIO", 2),
+         .status = 101,
+         .report = 101,
+         .changes = {{pobedaOut, file(spaces(256))}}},
+        {.name = "enospc_write_w1000_tail_101",
+         .program = "pobeda-w1000",
+         .before = wideInput,
+         .options = piped,
+         .strace = inject("write", pobedaOut, "ENOSPC", 4),
+         .status = 101,
+         .report = 101,
+         .changes = {{pobedaOut, file(spaces(768))}}},
         // wine::differences::readErrorIsNotReady
-        {.name = "eio_read_input_161", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
-         .strace = inject("read", "pobeda.in", "EIO", 1), .status = wine::active() ? 152 : 161,
+        {.name = "eio_read_input_161",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
+         .options = piped,
+         .strace = inject("read", pobedaIn, "EIO", 1),
+         .status = wine::active() ? 152 : 161,
          .report = wine::active() ? 152 : 161},
-        {.name = "eacces_open_input_5", .program = "schools", .before = {{"schools.in", file(schoolsIn)}},
-         .options = piped, .strace = inject("openat", "schools.in", "EACCES", 1), .status = 5, .report = 5},
-        {.name = "eacces_create_output_5", .program = "pobeda", .before = {{"pobeda.in", file("1 2 3 4")}},
-         .options = piped, .strace = inject("openat", "pobeda.out", "EACCES", 1), .status = 5, .report = 5},
-        {.name = "eio_empty_old_output_keeps_it_161", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
-         .strace = inject("ftruncate", "pobeda.out", "EIO", 1), .status = 161, .report = 161},
+        {.name = "eacces_open_input_5",
+         .program = "schools",
+         .before = {{schoolsIn, file(threeHundredSchools)}},
+         .options = piped,
+         .strace = inject("openat", schoolsIn, "EACCES", 1),
+         .status = 5,
+         .report = 5},
+        {.name = "eacces_create_output_5",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("openat", pobedaOut, "EACCES", 1),
+         .status = 5,
+         .report = 5},
+        {.name = "eio_empty_old_output_keeps_it_161",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
+         .options = piped,
+         .strace = inject("ftruncate", pobedaOut, "EIO", 1),
+         .status = 161,
+         .report = 161},
 
         // A new output that cannot be locked or examined is taken away again.
-        {.name = "enolck_lock_new_output_leaves_none_37", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}}, .options = piped,
-         .strace = inject("flock", "pobeda.out", "ENOLCK", 1), .status = 37, .report = 37,
+        {.name = "enolck_lock_new_output_leaves_none_37",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}},
+         .options = piped,
+         .strace = inject("flock", pobedaOut, "ENOLCK", 1),
+         .status = 37,
+         .report = 37,
          .madeAndTakenAway = true},
-        {.name = "eio_examine_new_output_leaves_none_161", .program = "schools-nodedup-early",
-         .before = {{"schools.in", file(schoolsIn)}}, .options = piped,
-         .strace = inject("newfstatat", "schools.out", "EIO", 1), .status = 161, .report = 161,
+        {.name = "eio_examine_new_output_leaves_none_161",
+         .program = "schools-nodedup-early",
+         .before = {{schoolsIn, file(threeHundredSchools)}},
+         .options = piped,
+         .strace = inject("newfstatat", schoolsOut, "EIO", 1),
+         .status = 161,
+         .report = 161,
          .madeAndTakenAway = true},
-        {.name = "enolck_lock_old_output_keeps_it_37", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", file(oldOutput)}}, .options = piped,
-         .strace = inject("flock", "pobeda.out", "ENOLCK", 1), .status = 37, .report = 37},
+        {.name = "enolck_lock_old_output_keeps_it_37",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
+         .options = piped,
+         .strace = inject("flock", pobedaOut, "ENOLCK", 1),
+         .status = 37,
+         .report = 37},
 
         // A missing directory part of the output's path
         // (wine::differences::linkIntoMissingFolderIs2).
-        {.name = "output_in_a_missing_folder_3", .program = "pobeda",
-         .before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", symlinkTo("missing/pobeda.out")}},
-         .options = piped, .status = wine::active() ? 2 : 3, .report = wine::active() ? 2 : 3},
-        {.name = "schools_output_in_a_missing_folder_3", .program = "schools",
-         .before = {{"schools.in", file(schoolsIn)}, {"schools.out", symlinkTo("missing/schools.out")}},
-         .options = piped, .status = wine::active() ? 2 : 3, .report = wine::active() ? 2 : 3},
+        {.name = "output_in_a_missing_folder_3",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo("missing/pobeda.out")}},
+         .options = piped,
+         .status = wine::active() ? 2 : 3,
+         .report = wine::active() ? 2 : 3},
+        {.name = "schools_output_in_a_missing_folder_3",
+         .program = "schools",
+         .before = {{schoolsIn, file(threeHundredSchools)}, {schoolsOut, symlinkTo("missing/schools.out")}},
+         .options = piped,
+         .status = wine::active() ? 2 : 3,
+         .report = wine::active() ? 2 : 3},
 
         // A fault signal the parent left blocked still reaches the handler.
-        {.name = "blocked_sigfpe_negative_sum_207", .program = "pobeda",
-         .before = {{"pobeda.in", file("3 -2 5 1")}}, .options = {.blockedSignals = {SIGFPE}},
-         .status = 207, .report = 207},
-        {.name = "blocked_sigsegv_null_write_216", .program = "taskio-probe", .args = {"null-write"},
-         .options = {.blockedSignals = {SIGSEGV}}, .status = 216, .report = 216},
-        {.name = "blocked_sigill_ud2_216", .program = "taskio-probe", .args = {"ud2"},
-         .options = {.blockedSignals = {SIGILL}}, .status = 216, .report = 216},
-        {.name = "blocked_sigint_217", .program = "taskio-probe", .args = {"sigint"},
-         .options = {.blockedSignals = {SIGINT}}, .status = 217, .report = 217},
+        {.name = "blocked_sigfpe_negative_sum_207",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("3 -2 5 1")}},
+         .options = {.blockedSignals = {SIGFPE}},
+         .status = 207,
+         .report = 207},
+        {.name = "blocked_sigsegv_null_write_216",
+         .program = "taskio-probe",
+         .args = {"null-write"},
+         .options = {.blockedSignals = {SIGSEGV}},
+         .status = 216,
+         .report = 216},
+        {.name = "blocked_sigill_ud2_216",
+         .program = "taskio-probe",
+         .args = {"ud2"},
+         .options = {.blockedSignals = {SIGILL}},
+         .status = 216,
+         .report = 216},
+        {.name = "blocked_sigint_217",
+         .program = "taskio-probe",
+         .args = {"sigint"},
+         .options = {.blockedSignals = {SIGINT}},
+         .status = 217,
+         .report = 217},
     };
-}
-
-std::string contentsOf(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
 // Whether the row fails a read or write of a task file: the calls a Windows
@@ -268,7 +406,7 @@ void expectRun(const Row& row) {
     if (row.strace.empty()) {
         EXPECT_EQ(shown(outcome.err), "") << "standard error";
     } else {
-        std::string log = contentsOf(folder.aside("strace.log"));
+        std::string log = readFile(folder.aside("strace.log")).value_or("");
         EXPECT_NE(log.find("(INJECTED)"), std::string::npos) << "nothing was injected:\n" << log;
     }
     expectFolder(folder, row.before, row.changes, row.madeAndTakenAway);
@@ -289,8 +427,8 @@ TEST(FifoOutput, WhoseReaderLeftGives101) {
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
-    folder.populate({{"pobeda.in", file("1 2 3 4")}});
-    const std::string fifo = folder.inWork("pobeda.out");
+    folder.populate({{pobedaIn, file("1 2 3 4")}});
+    const std::string fifo = folder.inWork(pobedaOut);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     // Opens as soon as the program opens the writing end, and leaves at once.
     std::thread reader([&] {
@@ -340,7 +478,7 @@ TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
     const StartUpRow& row = GetParam();
     TestFolder folder;
     // A negative sum: a handler that is not in place would let SIGFPE end the run.
-    const Folder before = {{"pobeda.in", file("3 -2 5 1")}};
+    const Folder before = {{pobedaIn, file("3 -2 5 1")}};
     folder.populate(before);
     std::vector<std::string> command = {*strace, "-f", "-o", folder.aside("strace.log")};
     command.insert(command.end(), row.strace.begin(), row.strace.end());

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "task_files.h"
 #include "wine.h"
 
 namespace blackbox {
@@ -34,26 +35,31 @@ struct FailurePoint {
 const std::vector<FailurePoint>& failurePoints() {
     static const std::vector<FailurePoint> points = {
         {"pobeda", "open input", "missing input", {}, 2},
-        {"pobeda", "open input", "input a directory", {{"pobeda.in", directory()}}, 5},
-        {"pobeda", "read", "malformed token", {{"pobeda.in", file("12abc 1 1 1")}}, 106},
-        {"pobeda", "root", "negative sum", {{"pobeda.in", file("3 -2 5 1")}}, 207},
-        {"pobeda", "open output", "output a directory", {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", directory()}}, 5},
-        {"pobeda", "write", "output a full device",
-         {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", symlinkTo("/dev/full")}}, 101},
+        {"pobeda", "open input", "input a directory", {{pobedaIn, directory()}}, 5},
+        {"pobeda", "read", "malformed token", {{pobedaIn, file("12abc 1 1 1")}}, 106},
+        {"pobeda", "root", "negative sum", {{pobedaIn, file("3 -2 5 1")}}, 207},
+        {"pobeda", "open output", "output a directory", {{pobedaIn, file("1 2 3 4")}, {pobedaOut, directory()}}, 5},
+        {"pobeda",
+         "write",
+         "output a full device",
+         {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo("/dev/full")}},
+         101},
         {"schools", "open input", "missing input", {}, 2},
-        {"schools", "open input", "input a directory", {{"schools.in", directory()}}, 5},
-        {"schools", "read count", "count a word", {{"schools.in", file("abc\n1\n")}}, 106},
-        {"schools", "read count", "count beyond 32 bits", {{"schools.in", file("2147483648\n1\n")}}, 106},
-        {"schools", "open output", "output a directory",
-         {{"schools.in", file("1\n7\n")}, {"schools.out", directory()}}, 5},
-        {"schools", "write count", "output a full device",
-         {{"schools.in", file("1\n7\n")}, {"schools.out", symlinkTo("/dev/full")}}, 101},
+        {"schools", "open input", "input a directory", {{schoolsIn, directory()}}, 5},
+        {"schools", "read count", "count a word", {{schoolsIn, file("abc\n1\n")}}, 106},
+        {"schools", "read count", "count beyond 32 bits", {{schoolsIn, file("2147483648\n1\n")}}, 106},
+        {"schools", "open output", "output a directory", {{schoolsIn, file("1\n7\n")}, {schoolsOut, directory()}}, 5},
+        {"schools",
+         "write count",
+         "output a full device",
+         {{schoolsIn, file("1\n7\n")}, {schoolsOut, symlinkTo("/dev/full")}},
+         101},
     };
     return points;
 }
 
-Report runForReport(const std::string& program, const std::vector<std::string>& args, const Folder& files,
-                    int code, const RunOptions& options = {}) {
+Report runForReport(const std::string& program, const std::vector<std::string>& args, const Folder& files, int code,
+                    const RunOptions& options = {}) {
     TestFolder folder;
     folder.populate(files);
     std::vector<std::string> command = {programPath(program)};
@@ -113,8 +119,9 @@ TEST(ReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
     // Also the faults deep in a recursion or inside the C library report the
     // main routine's return point as their frame.
     std::vector<std::pair<std::vector<std::string>, int>> cases = {
-        {{"open-unbound"}, 102}, {{"bind-out", "text:1"}, 103}, {{"sqrt-neg"}, 207},
-        {{"idiv-zero"}, 200},    {{"ud2"}, 216},                {{"recurse"}, 202},
+        {{"open-unbound"}, 102}, {{"bind-out", "text:1"}, 103},
+        {{"sqrt-neg"}, 207},     {{"idiv-zero"}, 200},
+        {{"ud2"}, 216},          {{"recurse"}, 202},
         {{"null-write"}, 216},   {{"bind-out", "open-out", "spin"}, 217},
     };
     // A Windows program cannot interrupt itself as Ctrl-C does.
@@ -124,7 +131,7 @@ TEST(ReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
     for (const auto& [args, code] : cases) {
         // A spinning probe is interrupted from outside once its output exists.
         RunOptions options;
-        if (args.back() == "spin") options.interruptOnceExists = "probe.out";
+        if (args.back() == "spin") options.interruptOnceExists = probeOut;
         Report report = runForReport("taskio-probe", args, {}, code, options);
         frames.insert(report.frameAddress);
         auto [it, fresh] = failures.emplace(report.failureAddress, code);
@@ -221,7 +228,8 @@ TEST(ReportOutput, OnATerminalArrivesWholeLineByLine) {
     // Under wine the console, not the program, writes the terminal.
     std::optional<std::string> strace;
     if (!wine::active()) strace = findTool("strace");
-    Outcome outcome = strace ? runTraced(folder, {programPath("pobeda")}, "read,write", calls, nullptr, {.stdoutFd = slave})
+    Outcome outcome = strace ? runTraced(folder, {programPath("pobeda")}, "read,write", calls, nullptr,
+                                         {.stdoutFd = slave})
                              : runIn(folder, {programPath("pobeda")}, {.stdoutFd = slave});
     ::close(slave);
     std::string received = drain(master);

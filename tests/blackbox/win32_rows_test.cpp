@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "task_files.h"
 #include "wine.h"
 
 namespace blackbox {
@@ -26,7 +27,7 @@ class Win32Fault : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(Win32Fault, EndsWithItsCodeAndTheReport) {
     const FaultRow& row = GetParam();
-    const Folder before = {{"probe.in", file("1 2 3 4")}};
+    const Folder before = {{probeIn, file("1 2 3 4")}};
     TestFolder folder;
     folder.populate(before);
     Outcome outcome = runIn(folder, {programPath("taskio-probe"), row.op});
@@ -53,14 +54,14 @@ INSTANTIATE_TEST_SUITE_P(Exceptions, Win32Fault,
 TEST(WineDifference, RootEmptiesAReadOnlyOutputAndWritesIt) {
     // wine::differences::readOnlyFileAsRoot: Windows ends this run with 5.
     if (::geteuid() != 0) GTEST_SKIP() << "only root may write a read-only file";
-    const Folder before = {{"pobeda.in", file("1 2 3 4")}, {"pobeda.out", readOnly("old answer")}};
+    const Folder before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, readOnly("old answer")}};
     TestFolder folder;
     folder.populate(before);
     Outcome outcome = runIn(folder, {programPath("pobeda")});
     EXPECT_EQ(outcome.status, 0) << wine::differences::readOnlyFileAsRoot;
     EXPECT_EQ(shown(outcome.out), "");
     Entry answer = readOnly("         2");
-    expectFolder(folder, before, {{"pobeda.out", answer}});
+    expectFolder(folder, before, {{pobedaOut, answer}});
 }
 
 TEST(WineDifference, AnUnhandledControlCExceptionEndsTheRunWithStatus1) {

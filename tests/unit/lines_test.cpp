@@ -5,12 +5,13 @@
 
 #include "lines.h"
 #include "numbers.h"
-#include "scratch_dir.h"
 #include "short_texts.h"
+#include "temp_folder.h"
 
 using taskio::ShortText;
 using taskio::TaskFile;
-using testing_support::ScratchDir;
+using testing_support::asWorkingFolder;
+using testing_support::TempFolder;
 
 namespace {
 
@@ -21,7 +22,7 @@ using testing_support::textOf;
 // (its text is recorded), 'S' is skipLine, 'I' is readInteger (recorded in
 // decimal). No step may leave an error.
 std::vector<std::string> runReads(const std::string& bytes, const std::string& steps) {
-    ScratchDir dir;
+    TempFolder dir{asWorkingFolder};
     dir.write("in.txt", bytes);
     TaskFile file;
     taskio::bindFile(file, "in.txt");
@@ -52,7 +53,7 @@ struct ReadRow {
     std::vector<std::string> expected;
 };
 
-TEST(LineInput, ReadsLinesAsSpecifiedForEveryLineEndAndLimit) {
+TEST(LineInput, SplitsAtEveryLineEndAndKeepsAtMost255Bytes) {
     const std::string x300(300, 'x');
     const std::string block(254, 'b');
     const ReadRow rows[] = {
@@ -64,17 +65,28 @@ TEST(LineInput, ReadsLinesAsSpecifiedForEveryLineEndAndLimit) {
         {"last line without line end, then past the end", "ab\ncd", "LSLSLSLS", {"ab", "cd", "", ""}},
         {"empty file", "", "LSLSL", {"", "", ""}},
         {"300 bytes: skipLine drops the rest", x300 + "\r\nnext", "LSL", {std::string(255, 'x'), "next"}},
-        {"300 bytes: readLine takes the rest", x300 + "\r\nnext", "LLSL", {std::string(255, 'x'), std::string(45, 'x'), "next"}},
-        {"byte 26 ends a line and every later read", "ab\x1A" "cd\nef\n", "LSLSL", {"ab", "", ""}},
+        {"300 bytes: readLine takes the rest",
+         x300 + "\r\nnext",
+         "LLSL",
+         {std::string(255, 'x'), std::string(45, 'x'), "next"}},
+        {"byte 26 ends a line and every later read",
+         "ab\x1A"
+         "cd\nef\n",
+         "LSLSL",
+         {"ab", "", ""}},
         {"byte 26 after CR is not consumed", "ab\r\x1A\ncd", "LSLSL", {"ab", "", ""}},
         {"TAB and NUL are line content", std::string("a\tb\0c\n", 6), "L", {std::string("a\tb\0c", 5)}},
         {"bytes above 127 are line content", "\xFF\x80z\n", "L", {"\xFF\x80z"}},
         {"CR LF split across a block boundary", block + "\r\r\nz", "LSLSL", {block, "", "z"}},
-        {"a line across a block boundary", std::string(200, 'a') + std::string(100, 'b') + "\n",
-         "L", {std::string(200, 'a') + std::string(55, 'b')}},
+        {"a line across a block boundary",
+         std::string(200, 'a') + std::string(100, 'b') + "\n",
+         "L",
+         {std::string(200, 'a') + std::string(55, 'b')}},
         {"skipLine across several blocks", std::string(600, 'q') + "\r\nz", "SL", {"z"}},
         {"skipLine stops at a mark in a later block", std::string(300, 'q') + "\x1A\nz", "SLSL", {"", ""}},
-        {"a line end found only at the end of a block", std::string(255, 'a') + "\r" + "\n" + "z", "LSL",
+        {"a line end found only at the end of a block",
+         std::string(255, 'a') + "\r" + "\n" + "z",
+         "LSL",
          {std::string(255, 'a'), "z"}},
         {"number then skipLine", "3 words\r\nline\r\n", "ISL", {"3", "line"}},
         {"number without skipLine leaves the rest of its line", "3\r\nline\r\n", "IL", {"3", ""}},
@@ -84,12 +96,11 @@ TEST(LineInput, ReadsLinesAsSpecifiedForEveryLineEndAndLimit) {
 }
 
 TEST(LineInput, LoopOfReadLineWithoutSkipYieldsTheLineOnce) {
-    EXPECT_EQ(runReads("first line\r\nsecond\r\n", "LLLL"),
-              (std::vector<std::string>{"first line", "", "", ""}));
+    EXPECT_EQ(runReads("first line\r\nsecond\r\n", "LLLL"), (std::vector<std::string>{"first line", "", "", ""}));
 }
 
 TEST(TextOutput, WritesTextsRightAlignedAndCrLfLineEnds) {
-    ScratchDir dir;
+    TempFolder dir{asWorkingFolder};
     TaskFile file;
     taskio::bindFile(file, "out.txt");
     taskio::openOutput(file);
@@ -106,7 +117,7 @@ TEST(TextOutput, WritesTextsRightAlignedAndCrLfLineEnds) {
 }
 
 TEST(LineOperations, RefuseFilesInTheWrongState) {
-    ScratchDir dir;
+    TempFolder dir{asWorkingFolder};
     dir.write("in.txt", "data\n");
     TaskFile closed, reading, writing;
     taskio::bindFile(closed, "in.txt");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numbers.h"
-#include "scratch_dir.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ protected:
         return dir_.read("numbers.out");
     }
 
-    testing_support::ScratchDir dir_;
+    testing_support::TempFolder dir_{testing_support::asWorkingFolder};
 };
 
 constexpr Read end{0};
@@ -133,11 +133,23 @@ TEST_F(NumberFileTest, EndOfInputGivesZeroWithoutError) {
     while (blanksOnly.size() < 600) blanksOnly += " \t\r\n\0\x1f"s;
     expectReads(blanksOnly, {end, end, end});
     // The mark 26 ends the input wherever it stands, and is never passed.
-    expectReads("1 2\x1a" "3 4", {{1}, {2}, end, end});
+    expectReads(
+        "1 2\x1a"
+        "3 4",
+        {{1}, {2}, end, end});
     expectReads("12\x1a", {{12}, end, end});
-    expectReads("\x1a" "5", {end, end});
-    expectReads(std::string(300, ' ') + "\x1a" "5", {end, end});
-    expectReads("1x\x1a" "5", {invalid(), end});
+    expectReads(
+        "\x1a"
+        "5",
+        {end, end});
+    expectReads(std::string(300, ' ') +
+                    "\x1a"
+                    "5",
+                {end, end});
+    expectReads(
+        "1x\x1a"
+        "5",
+        {invalid(), end});
 }
 
 TEST_F(NumberFileTest, TokenLimitSplitsLongRuns) {
@@ -245,8 +257,7 @@ TEST_F(NumberFileTest, WriteIntegerTexts) {
 }
 
 TEST_F(NumberFileTest, WriteRealPadsToWideWidths) {
-    EXPECT_EQ(written([](taskio::TaskFile& out) { taskio::writeReal(256, 0, out, 7.0); }),
-              std::string(255, ' ') + "7");
+    EXPECT_EQ(written([](taskio::TaskFile& out) { taskio::writeReal(256, 0, out, 7.0); }), std::string(255, ' ') + "7");
     EXPECT_EQ(written([](taskio::TaskFile& out) { taskio::writeReal(1000, 0, out, 7.0); }),
               std::string(999, ' ') + "7");
     EXPECT_EQ(written([](taskio::TaskFile& out) { taskio::writeReal(10, 0, out, taskio::squareRoot(2)); }),

@@ -1,6 +1,7 @@
-// Number texts of doubles: the worked texts, the width and decimals rules,
-// and values that must format without trapping. Every test here runs under
-// the run's trapping floating-point setting, as the programs do.
+// Number texts of doubles: square roots in every form, the edges of the fixed
+// and exponent forms, the width and decimals rules, and values that must
+// format without trapping. Every test here runs under the run's trapping
+// floating-point setting, as the programs do.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,7 +14,7 @@
 #include "fpu.h"
 #include "number_text.h"
 #include "numbers.h"
-#include "scratch_dir.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -102,13 +103,15 @@ protected:
             expectedFile += row.text;
         }
 
-        testing_support::ScratchDir dir;
+        testing_support::TempFolder dir{testing_support::asWorkingFolder};
         taskio::TaskFile file;
         taskio::bindFile(file, "reals.out");
         taskio::openOutput(file);
         for (const Row& row : rows) {
-            if (row.width == defaultForm) taskio::writeReal(file, row.value);
-            else taskio::writeReal(row.width, row.decimals, file, row.value);
+            if (row.width == defaultForm)
+                taskio::writeReal(file, row.value);
+            else
+                taskio::writeReal(row.width, row.decimals, file, row.value);
         }
         taskio::closeFile(file);
         EXPECT_EQ(taskio::pendingIoError, 0);
@@ -122,13 +125,13 @@ private:
     std::uint32_t savedMxcsr_ = 0;
 };
 
-TEST_F(NumberTextTest, WorkedTextsOfTheRoots) {
-    struct Worked {
+TEST_F(NumberTextTest, RootsAsWholeNumbersAndInTheDefaultForm) {
+    struct RootText {
         double value;
         std::string whole;
         std::string defaultText;
     };
-    const Worked worked[] = {
+    const RootText roots[] = {
         {taskio::squareRoot(0), "0", " 0.00000000000000E+000"},
         {taskio::squareRoot(2), "1", " 1.41421356237310E+000"},
         {1.5, "2", " 1.50000000000000E+000"},
@@ -138,7 +141,7 @@ TEST_F(NumberTextTest, WorkedTextsOfTheRoots) {
         {taskio::squareRoot(32767), "181", " 1.81016573826818E+002"},
     };
     std::vector<Row> rows;
-    for (const Worked& w : worked) {
+    for (const RootText& w : roots) {
         rows.push_back({w.value, 10, 0, blanks(10 - w.whole.size()) + w.whole});
         rows.push_back({w.value, 1, 0, w.whole});
         rows.push_back({w.value, 1000, 0, blanks(1000 - w.whole.size()) + w.whole});
@@ -147,7 +150,7 @@ TEST_F(NumberTextTest, WorkedTextsOfTheRoots) {
     check(rows);
 }
 
-TEST_F(NumberTextTest, FurtherWorkedTexts) {
+TEST_F(NumberTextTest, FixedAndExponentFormsAtTheirEdges) {
     const double root2 = taskio::squareRoot(2);
     check({
         {123.456, 0, 2, "123.46"},

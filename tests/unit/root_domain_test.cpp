@@ -18,6 +18,7 @@
 #include "exact_decimal.h"
 #include "number_text.h"
 #include "numbers.h"
+#include "rounded_up_sums.h"
 #include "short_texts.h"
 
 namespace {
@@ -145,8 +146,7 @@ TEST(RootDomain, DefaultTextHasTheCorrectMantissaButAtEighteenSums) {
         }
     }
     EXPECT_TRUE(sameSums(wrong, {})) << "texts neither correct nor one unit above";
-    EXPECT_TRUE(sameSums(oneAbove, {93, 113, 1017, 1442, 2762, 3001, 5252, 8258, 8277, 8612, 9169, 12842, 16993, 21008,
-                                    25233, 25517, 26563, 28746}));
+    EXPECT_TRUE(sameSums(oneAbove, testing_support::roundedUpSums));
 }
 
 TEST(RootDomain, WidthTenTextIsTheCorrectlyRoundedWholeNumber) {
@@ -255,8 +255,9 @@ TEST(RootDomain, WidthThousandTextOfEveryNonNegative32BitSum) {
         const std::string whole = roundDecimals(exactDecimal(root), 0).nearest;
         const std::string text = rendered(taskio::numberText(root, 1000, 0));
         if (text.size() != 1000 || text != std::string(1000 - whole.size(), ' ') + whole) {
-            if (++wrong <= 5) ADD_FAILURE() << "sum " << sum << ": " << text.size() << " bytes ending \""
-                                            << text.substr(text.size() > 8 ? text.size() - 8 : 0) << "\"";
+            if (++wrong <= 5)
+                ADD_FAILURE() << "sum " << sum << ": " << text.size() << " bytes ending \""
+                              << text.substr(text.size() > 8 ? text.size() - 8 : 0) << "\"";
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -284,9 +285,9 @@ TEST(RandomReals, FixedAndExponentFormsMatchTheExactValue) {
 
         const auto fixed = expectation.fixed();
         const std::string fixedText = rendered(taskio::numberText(x, 0, d));
-        ASSERT_TRUE(oneOf(fixedText, fixed)) << std::hexfloat << x << " with " << d << " decimals: \"" << fixedText
-                                             << "\", expected \"" << fixed.first << "\""
-                                             << (fixed.second.empty() ? "" : " or \"" + fixed.second + "\"");
+        ASSERT_TRUE(oneOf(fixedText, fixed))
+            << std::hexfloat << x << " with " << d << " decimals: \"" << fixedText << "\", expected \"" << fixed.first
+            << "\"" << (fixed.second.empty() ? "" : " or \"" + fixed.second + "\"");
         if (!fixed.second.empty() && fixedText == fixed.second) ++roundedUpByAllowance;
         if (roundDecimals(exactDecimal(x), d > 15 ? 15 : d).tie) ++ties;
 

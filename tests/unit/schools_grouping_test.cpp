@@ -17,8 +17,8 @@
 #include "../../schools/schools_numbers.h"
 #include "short_texts.h"
 
+using schools::SchoolNumbers;
 using taskio::ShortText;
-using W = schools::SchoolNumbers;
 
 namespace {
 
@@ -75,7 +75,7 @@ Results counted(const std::vector<std::string>& numbers) {
 
 std::string numberOf(std::int16_t distinct) {
     ShortText text;
-    W::copyNumber(text, distinct);
+    SchoolNumbers::copyNumber(text, distinct);
     return stringOf(text);
 }
 
@@ -85,26 +85,28 @@ std::string numberOf(std::int16_t distinct) {
 // bytes of the one before, and the room past it holds digits, which must
 // not be taken.
 Results grouped(const std::vector<std::string>& lines) {
-    W::participantCount = static_cast<std::int16_t>(lines.size());
-    W::startSchoolNumbers();
-    std::memset(static_cast<void*>(&W::lineBuffer), '5', sizeof W::lineBuffer);
+    SchoolNumbers::participantCount = static_cast<std::int16_t>(lines.size());
+    SchoolNumbers::startSchoolNumbers();
+    std::memset(static_cast<void*>(&SchoolNumbers::lineBuffer), '5', sizeof SchoolNumbers::lineBuffer);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ShortText line = textOf(lines[i]);
-        W::lineCopy.length = line.length;
-        std::memcpy(W::lineCopy.bytes, line.bytes, line.length);
-        W::takeSchoolNumber(static_cast<std::int16_t>(i + 1));
+        SchoolNumbers::lineCopy.length = line.length;
+        std::memcpy(SchoolNumbers::lineCopy.bytes, line.bytes, line.length);
+        SchoolNumbers::takeSchoolNumber(static_cast<std::int16_t>(i + 1));
     }
-    W::findRareNumbers();
-    W::findAnswers();
+    SchoolNumbers::findRareNumbers();
+    SchoolNumbers::findAnswers();
     Results r;
     for (std::size_t i = 1; i <= lines.size(); ++i) {
-        r.numbers.push_back(numberOf(W::slots[i].schoolNumber));
-        r.counts.push_back(W::schoolCount(static_cast<std::int16_t>(i)));
+        r.numbers.push_back(numberOf(SchoolNumbers::slots[i].schoolNumber));
+        r.counts.push_back(SchoolNumbers::schoolCount(static_cast<std::int16_t>(i)));
     }
     for (std::size_t i = 1; i <= lines.size(); ++i)
-        if (W::isSelected(static_cast<std::int16_t>(i))) r.selected.push_back(numberOf(W::slots[i].schoolNumber));
-    EXPECT_EQ(W::selectedCount, static_cast<int>(r.selected.size()));
-    for (int i = 1; i <= W::answerCount; ++i) r.answers.push_back(numberOf(W::slots[i].answerNumber));
+        if (SchoolNumbers::isSelected(static_cast<std::int16_t>(i)))
+            r.selected.push_back(numberOf(SchoolNumbers::slots[i].schoolNumber));
+    EXPECT_EQ(SchoolNumbers::selectedCount, static_cast<int>(r.selected.size()));
+    for (int i = 1; i <= SchoolNumbers::answerCount; ++i)
+        r.answers.push_back(numberOf(SchoolNumbers::slots[i].answerNumber));
     return r;
 }
 
@@ -124,8 +126,8 @@ void expectEachNumberStoredOnce(const std::vector<std::string>& numbers, const s
             distinct[s] = true;
             bytes += s.size();
         }
-    EXPECT_EQ(W::distinctCount, static_cast<int>(distinct.size())) << what;
-    EXPECT_EQ(W::arenaUsed, bytes) << what;
+    EXPECT_EQ(SchoolNumbers::distinctCount, static_cast<int>(distinct.size())) << what;
+    EXPECT_EQ(SchoolNumbers::arenaUsed, bytes) << what;
 }
 
 // n numbers drawn from a pool of the given size. Pool entries are texts of a
@@ -228,18 +230,18 @@ TEST(SchoolsGrouping, RandomInputsMatchThePairwiseLoops) {
 }
 
 TEST(SchoolsGrouping, FullListsMatchTheCountedResults) {
-    constexpr std::size_t full = W::listSlots;
+    constexpr std::size_t full = SchoolNumbers::listSlots;
     std::mt19937 random(7);
     std::vector<std::vector<std::string>> cases(6);
     std::string prefix(250, '3');
     for (std::size_t i = 0; i < full; ++i) {
-        cases[0].push_back("42");                    // all equal
-        cases[1].push_back(std::to_string(i));       // all distinct
-        cases[2].push_back(std::to_string(i / 2));   // pairs side by side
+        cases[0].push_back("42");                       // all equal
+        cases[1].push_back(std::to_string(i));          // all distinct
+        cases[2].push_back(std::to_string(i / 2));      // pairs side by side
         cases[3].push_back(std::to_string(i % 16384));  // pairs far apart
-        cases[4].push_back(std::to_string(i / 5));   // groups of five, the last of two
+        cases[4].push_back(std::to_string(i / 5));      // groups of five, the last of two
         const std::string tail = std::to_string(100000 + i).substr(1);
-        cases[5].push_back(prefix + tail);           // all distinct, 255 digits: the arena full
+        cases[5].push_back(prefix + tail);  // all distinct, 255 digits: the arena full
     }
     cases.push_back(drawNumbers(random, full, 8000));
     cases.push_back(drawNumbers(random, full, 20000));
@@ -262,7 +264,12 @@ TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
         {"no digits here", ""},
         {"", ""},
         {"007", "007"},
-        {std::string("\0" "1\t2\x1a" "3\x80\xb9\xff" "4", 10), "1234"},
+        {std::string("\0"
+                     "1\t2\x1a"
+                     "3\x80\xb9\xff"
+                     "4",
+                     10),
+         "1234"},
         {"/0:9", "09"},
         {std::string(255, '8'), std::string(255, '8')},
         {std::string(15, '1') + "x", std::string(15, '1')},
@@ -286,21 +293,87 @@ TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
     for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(got.numbers[i], rows[i].number) << "line " << i + 1;
 }
 
+// The digit bytes of a line in order, taken one by one.
+std::string digitsOf(const std::string& line) {
+    std::string digits;
+    for (char c : line)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits;
+}
+
+// Each line's number against its digits taken byte by byte.
+void expectDigitsTaken(const std::vector<std::string>& lines, const std::string& what) {
+    const Results got = grouped(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(got.numbers[i], digitsOf(lines[i])) << what << ", line " << i + 1 << ": \"" << lines[i] << "\"";
+}
+
+TEST(SchoolsExtraction, DigitRunsAtAndAcrossBlockEdgesAreTakenWhole) {
+    // Lines mostly or wholly of digits, whose stretches of sixteen and 32
+    // bytes are all digits, start with digits and stop, or hold other bytes
+    // after a run. Digits vary with their place, so a run moved from the
+    // wrong place or by the wrong count shows. A shorter line follows a
+    // longer one, so digits of the line before lie past its end.
+    auto digitAt = [](std::size_t place, std::size_t salt) { return static_cast<char>('0' + (place * 7 + salt) % 10); };
+    const std::size_t lengths[] = {8,  9,  15, 16, 17, 31,  32,  33,  47,  48,  49, 63,
+                                   64, 65, 95, 96, 97, 127, 128, 129, 200, 254, 255};
+    const std::size_t edges[] = {0,  1,  8,  15, 16, 17, 31,  32,  33,  47,  48, 49,
+                                 63, 64, 65, 95, 96, 97, 128, 160, 224, 254, 255};
+    std::vector<std::string> lines;
+    for (std::size_t length : lengths) {
+        std::string all(length, ' ');
+        for (std::size_t i = 0; i < length; ++i) all[i] = digitAt(i, length);
+        lines.push_back(all);
+        // One other byte at each place.
+        for (std::size_t hole = 0; hole < length; ++hole) {
+            std::string line = all;
+            line[hole] = hole % 2 ? 'x' : '\xb9';
+            lines.push_back(line);
+        }
+        // One run of digits between two edges, other bytes around it; and
+        // the same with a lone digit some bytes after the run.
+        for (std::size_t from : edges) {
+            for (std::size_t to : edges) {
+                if (from >= to || to > length) continue;
+                std::string line(length, '.');
+                for (std::size_t i = from; i < to; ++i) line[i] = all[i];
+                lines.push_back(line);
+                if (to + 3 < length) {
+                    line[to + 3] = '7';
+                    lines.push_back(line);
+                }
+            }
+        }
+    }
+    expectDigitsTaken(lines, "edge cases");
+
+    // Random lines of long digit runs between short stretches of other bytes.
+    std::mt19937 random(16);
+    for (int batch = 0; batch < 4; ++batch) {
+        std::vector<std::string> randomLines(5000);
+        for (auto& line : randomLines) {
+            const std::size_t length = random() % 256;
+            while (line.size() < length) {
+                for (std::size_t run = 1 + random() % 48; run > 0 && line.size() < length; --run)
+                    line += static_cast<char>('0' + random() % 10);
+                for (std::size_t gap = random() % 3; gap > 0 && line.size() < length; --gap)
+                    line += static_cast<char>(random() % 2 ? 'a' + random() % 26 : 0x80 + random() % 128);
+            }
+        }
+        expectDigitsTaken(randomLines, "random batch " + std::to_string(batch));
+    }
+}
+
 TEST(SchoolsExtraction, FullListOfRandomLinesKeepsExactlyTheDigits) {
     std::mt19937 random(11);
-    constexpr std::int16_t full = W::listSlots;
+    constexpr std::int16_t full = SchoolNumbers::listSlots;
     std::vector<std::string> lines(full);
     for (auto& line : lines) {
         line.resize(random() % 256);
         for (auto& byte : line) byte = static_cast<char>(random() % 4 == 0 ? '0' + random() % 10 : random() % 256);
     }
     const Results got = grouped(lines);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string digits;
-        for (char c : lines[i])
-            if (c >= '0' && c <= '9') digits += c;
-        ASSERT_EQ(got.numbers[i], digits) << "line " << i + 1;
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(got.numbers[i], digitsOf(lines[i])) << "line " << i + 1;
 }
 
 }  // namespace

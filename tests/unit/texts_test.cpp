@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "lines.h"
@@ -18,8 +20,13 @@ TEST(TextEquals, ComparesLengthAndBytesExactly) {
         std::string a, b;
         bool equal;
     } rows[] = {
-        {"", "", true},        {"007", "007", true}, {"007", "7", false},    {"abc", "ABC", false},
-        {"12", "12 ", false},  {"", " ", false},     {std::string("a\0b", 3), std::string("a\0c", 3), false},
+        {"", "", true},
+        {"007", "007", true},
+        {"007", "7", false},
+        {"abc", "ABC", false},
+        {"12", "12 ", false},
+        {"", " ", false},
+        {std::string("a\0b", 3), std::string("a\0c", 3), false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(taskio::textEquals(textOf(row.a), textOf(row.b)), row.equal) << row.a << " / " << row.b;
@@ -52,6 +59,46 @@ TEST(CopyText, CopiesWholeTextAndByteTextHoldsOneByte) {
     taskio::copyText(destination, textOf("new"));
     EXPECT_EQ(stringOf(destination), "new");
     EXPECT_EQ(stringOf(taskio::byteText(0)), std::string(1, '\0'));
+}
+
+TEST(CopyText, CopiesEveryLengthWithinTheDestinationAtAnyPlaceInMemory) {
+    // copyText moves whole 16-byte blocks, so the lengths around each block
+    // edge matter; every length is tried, with source and destination at
+    // every place within a block. Bytes around the destination must keep
+    // their value.
+    static_assert(alignof(ShortText) == 1 && sizeof(ShortText) == 256);
+    constexpr std::size_t guard = 32;
+    alignas(16) std::uint8_t sourceRoom[sizeof(ShortText) + 16];
+    alignas(16) std::uint8_t destinationRoom[guard + sizeof(ShortText) + 16 + guard];
+    for (unsigned length = 0; length <= ShortText::capacity; ++length) {
+        for (std::size_t sourcePlace = 0; sourcePlace < 16; ++sourcePlace) {
+            for (std::size_t destinationPlace = 0; destinationPlace < 16; ++destinationPlace) {
+                std::memset(sourceRoom, 0xA5, sizeof sourceRoom);
+                std::memset(destinationRoom, 0xEE, sizeof destinationRoom);
+                auto* source = new (sourceRoom + sourcePlace) ShortText;
+                source->length = static_cast<std::uint8_t>(length);
+                for (unsigned i = 0; i < ShortText::capacity; ++i)
+                    source->bytes[i] = static_cast<std::uint8_t>(i < length ? 'a' + (i * 7 + length) % 26 : '#');
+                std::uint8_t* const place = destinationRoom + guard + destinationPlace;
+                auto* destination = new (place) ShortText;
+                std::memset(place, 0xEE, sizeof(ShortText));
+                const std::string before = stringOf(*source);
+
+                taskio::copyText(*destination, *source);
+
+                const std::string what = "length " + std::to_string(length) + ", source at " +
+                                         std::to_string(sourcePlace) + ", destination at " +
+                                         std::to_string(destinationPlace);
+                ASSERT_EQ(stringOf(*destination), before) << what;
+                ASSERT_EQ(stringOf(*source), before) << what << ": the source changed";
+                for (std::uint8_t* byte = destinationRoom; byte < place; ++byte)
+                    ASSERT_EQ(*byte, 0xEE) << what << ": byte " << (place - byte) << " before the destination";
+                for (std::uint8_t* byte = place + sizeof(ShortText); byte < destinationRoom + sizeof destinationRoom;
+                     ++byte)
+                    ASSERT_EQ(*byte, 0xEE) << what << ": byte " << (byte - place) << " of the destination";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -19,27 +19,41 @@
 #include "numbers.h"
 #include "platform/platform.h"
 #include "platform/posix/system_calls.h"
-#include "scratch_dir.h"
 #include "short_texts.h"
+#include "temp_folder.h"
 
 using taskio::TaskFile;
 using taskio::platform::posix::SystemCalls;
 using taskio::platform::posix::systemCalls;
-using testing_support::ScratchDir;
+using testing_support::asWorkingFolder;
 using testing_support::stringOf;
+using testing_support::TempFolder;
 using testing_support::textOf;
 
 namespace {
 
-enum Entry { open_, fstat_, flock_, ftruncate_, lseek_, read_, write_, close_, unlink_,
-             sigaction_, sigaltstack_, sigprocmask_, entryCount };
-const char* const entryNames[] = {"open", "fstat", "flock", "ftruncate", "lseek", "read", "write", "close",
-                                  "unlink", "sigaction", "sigaltstack", "sigprocmask"};
+enum Entry {
+    open_,
+    fstat_,
+    flock_,
+    ftruncate_,
+    lseek_,
+    read_,
+    write_,
+    close_,
+    unlink_,
+    sigaction_,
+    sigaltstack_,
+    sigprocmask_,
+    entryCount
+};
+const char* const entryNames[] = {"open",  "fstat", "flock",  "ftruncate", "lseek",       "read",
+                                  "write", "close", "unlink", "sigaction", "sigaltstack", "sigprocmask"};
 
 // The call to fail, and how.
 struct Injection {
     int entry = -1;
-    int failAt = 0;         // 1-based among the calls of that entry
+    int failAt = 0;  // 1-based among the calls of that entry
     int error = 0;
     bool shortWrite = false;  // the write passes on half its bytes instead
     std::array<int, entryCount> calls{};
@@ -74,8 +88,7 @@ struct Hook<R (*)(A...)> {
     }
 };
 
-#define HOOK(entry, member) \
-    systemCalls.member = Hook<decltype(SystemCalls::member)>::call<entry, &SystemCalls::member>
+#define HOOK(entry, member) systemCalls.member = Hook<decltype(SystemCalls::member)>::call<entry, &SystemCalls::member>
 
 class SystemCallFailures : public ::testing::Test {
 protected:
@@ -104,7 +117,7 @@ protected:
 // What one run of the task below leaves behind.
 struct Outcome {
     std::uint16_t code = 0;
-    std::vector<std::string> values;          // what was read
+    std::vector<std::string> values;           // what was read
     std::map<std::string, std::string> files;  // every file afterwards
 };
 
@@ -120,7 +133,7 @@ std::string pattern(int length) {
 // several blocks read by lines and numbers, an existing output emptied and
 // written in three blocks and a tail, a new output of one block and a tail.
 Outcome runTask() {
-    ScratchDir dir;
+    TempFolder dir{asWorkingFolder};
     std::string input = "first line\r\n" + std::string(300, 'x') + "\n  -17 $1F\r\n" + std::string(250, ' ') + "42";
     dir.write("in.txt", input);
     dir.write("out.txt", oldOutput);

@@ -1,7 +1,7 @@
-// The task-file layer on Win32: the mapping of error numbers and exceptions, the
-// arguments of CreateFileA, share mode 0, the broken pipe that ends an input,
-// and a failed or short WriteFile cut back, with system calls swapped in the
-// platform's table.
+// The task-file layer on Win32: the codes failed calls leave, the mapping of
+// exceptions, the arguments of CreateFileA, share mode 0, the broken pipe
+// that ends an input, and a failed or short WriteFile cut back, with system
+// calls swapped in the platform's table.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,12 +13,13 @@
 #include "numbers.h"
 #include "platform/platform.h"
 #include "platform/win32/system_calls.h"
-#include "scratch_dir.h"
 #include "short_texts.h"
+#include "temp_folder.h"
 
 using taskio::TaskFile;
 using taskio::platform::win32::systemCalls;
-using testing_support::ScratchDir;
+using testing_support::asWorkingFolder;
+using testing_support::TempFolder;
 using testing_support::textOf;
 
 namespace {
@@ -48,8 +49,8 @@ struct Trace {
 
 HANDLE WINAPI tracedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                DWORD disposition, DWORD attributes, HANDLE pattern) {
-    trace.opens.push_back({path, access, share, disposition, attributes,
-                           security != nullptr && security->bInheritHandle});
+    trace.opens.push_back(
+        {path, access, share, disposition, attributes, security != nullptr && security->bInheritHandle});
     if (static_cast<int>(trace.opens.size()) == trace.failOpen) {
         SetLastError(trace.failError);
         return INVALID_HANDLE_VALUE;
@@ -101,21 +102,8 @@ protected:
     }
 
     SwappedCalls swapped;
-    ScratchDir dir;
+    TempFolder dir{asWorkingFolder};
 };
-
-TEST(Win32ErrorMapping, GivesTheRunTimeErrorCodes) {
-    const struct {
-        DWORD error;
-        std::uint16_t code;
-    } rows[] = {
-        {2, 2},     {3, 3},     {4, 4},     {5, 5},     {6, 6},       {18, 18},   {19, 150},  {21, 152},
-        {23, 154},  {30, 161},  {31, 162},  {32, 5},    {33, 33},     {109, 109}, {112, 101}, {123, 123},
-        {145, 5},   {183, 5},   {0x10005, 5},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(taskio::platform::win32::codeFromError(row.error), row.code) << "error " << row.error;
-}
 
 TEST(Win32ExceptionMapping, GivesTheRunTimeErrorAndTheReset) {
     const struct {
@@ -123,14 +111,30 @@ TEST(Win32ExceptionMapping, GivesTheRunTimeErrorAndTheReset) {
         std::uint16_t code;
         bool resetFpu;
     } rows[] = {
-        {0xC0000005, 216, true},  {0xC000001D, 216, true},  {0xC000008C, 201, false}, {0xC000008D, 206, true},
-        {0xC000008E, 200, true},  {0xC000008F, 207, true},  {0xC0000090, 207, true},  {0xC0000091, 205, true},
-        {0xC0000092, 207, true},  {0xC0000093, 206, true},  {0xC0000094, 200, true},  {0xC0000095, 215, false},
-        {0xC0000096, 218, false}, {0xC00000FD, 202, false}, {0xC000013A, 217, true},
+        {0xC0000005, 216, true},
+        {0xC000001D, 216, true},
+        {0xC000008C, 201, false},
+        {0xC000008D, 206, true},
+        {0xC000008E, 200, true},
+        {0xC000008F, 207, true},
+        {0xC0000090, 207, true},
+        {0xC0000091, 205, true},
+        {0xC0000092, 207, true},
+        {0xC0000093, 206, true},
+        {0xC0000094, 200, true},
+        {0xC0000095, 215, false},
+        {0xC0000096, 218, false},
+        {0xC00000FD, 202, false},
+        {0xC000013A, 217, true},
         // Any other code with both top bits set, the SSE traps and a C++ exception among them.
-        {0xC00002B5, 217, true},  {0xE06D7363, 217, true},  {0xC0000001, 217, true},
+        {0xC00002B5, 217, true},
+        {0xE06D7363, 217, true},
+        {0xC0000001, 217, true},
         // Any other code at all.
-        {0x80000003, 255, true},  {0x40010005, 255, true},  {0x00000000, 255, true},  {0xBFFFFFFF, 255, true},
+        {0x80000003, 255, true},
+        {0x40010005, 255, true},
+        {0x00000000, 255, true},
+        {0xBFFFFFFF, 255, true},
     };
     for (const auto& row : rows) {
         auto outcome = taskio::platform::win32::outcomeOf(row.exception);
@@ -179,8 +183,8 @@ TEST_F(Win32Layer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
         bool output;
         std::uint16_t code;
     } rows[] = {
-        {"missing", false, 2},    {"nowhere\\file", false, 3}, {"nowhere\\file", true, 3},
-        {"folder", false, 5},     {"folder", true, 5},         {"a*b", false, 123},
+        {"missing", false, 2}, {"nowhere\\file", false, 3}, {"nowhere\\file", true, 3},
+        {"folder", false, 5},  {"folder", true, 5},         {"a*b", false, 123},
     };
     for (const auto& row : rows) {
         TaskFile file;
@@ -204,6 +208,45 @@ TEST_F(Win32Layer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
         EXPECT_EQ(takeCode(), row.code) << "error " << row.error;
         EXPECT_EQ(file.state, taskio::FileState::closed);
     }
+}
+
+TEST_F(Win32Layer, FailedCallsLeaveTheCodeOfTheirError) {
+    dir.write("in.txt", "a line\r\n");
+    const struct {
+        DWORD error;
+        std::uint16_t code;
+        std::uint16_t readCode;  // a vanished writer ends the input instead
+    } rows[] = {
+        {2, 2, 2},       {3, 3, 3},       {4, 4, 4},      {5, 5, 5},      {6, 6, 6},       {18, 18, 18}, {19, 150, 150},
+        {21, 152, 152},  {23, 154, 154},  {30, 161, 161}, {31, 162, 162}, {32, 5, 5},      {33, 33, 33}, {109, 109, 0},
+        {112, 101, 101}, {123, 123, 123}, {145, 5, 5},    {183, 5, 5},    {0x10005, 5, 5},
+    };
+    for (const auto& row : rows) {
+        for (bool output : {false, true}) {
+            trace = Trace{};
+            trace.failOpen = 1;
+            trace.failError = row.error;
+            TaskFile file;
+            taskio::bindFile(file, textOf(output ? "out.txt" : "in.txt"));
+            output ? taskio::openOutput(file) : taskio::openInput(file);
+            EXPECT_EQ(takeCode(), row.code)
+                << "the open for " << (output ? "output" : "input") << " failing with " << row.error;
+            EXPECT_EQ(file.state, taskio::FileState::closed);
+        }
+        trace = Trace{};
+        trace.failRead = 1;
+        trace.failError = row.error;
+        TaskFile file;
+        taskio::bindFile(file, "in.txt");
+        taskio::openInput(file);
+        ASSERT_EQ(takeCode(), 0) << "openInput";
+        taskio::ShortText line;
+        taskio::readLine(file, line);
+        EXPECT_EQ(takeCode(), row.readCode) << "the read failing with " << row.error;
+        taskio::closeFile(file);
+        takeCode();
+    }
+    EXPECT_FALSE(dir.exists("out.txt")) << "a failed open made the output";
 }
 
 TEST_F(Win32Layer, AFileHeldElsewhereIsRefusedAndLeftAsItWas) {

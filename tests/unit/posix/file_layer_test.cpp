@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,14 @@
 #include "numbers.h"
 #include "platform/platform.h"
 #include "platform/posix/system_calls.h"
-#include "scratch_dir.h"
 #include "short_texts.h"
+#include "temp_folder.h"
 
 using taskio::ShortText;
 using taskio::TaskFile;
 using taskio::platform::posix::systemCalls;
-using testing_support::ScratchDir;
+using testing_support::asWorkingFolder;
+using testing_support::TempFolder;
 
 namespace {
 
@@ -73,20 +76,121 @@ protected:
     void TearDown() override { taskio::pendingIoError = 0; }
 
     SwappedCalls swapped;
-    ScratchDir dir;
+    TempFolder dir{asWorkingFolder};
 };
 
-TEST(ErrnoMapping, GivesTheRunTimeErrorCodes) {
+// Where a run's call fails with an errno: the open of its input, a read
+// of it, or the open that creates its output.
+enum class FailingCall { openInput, readInput, createOutput };
+
+// Swapped in for open or read: fails with the errno the child is to see.
+int failingErrno = 0;
+int failedOpen(const char*, int, mode_t) {
+    errno = failingErrno;
+    return -1;
+}
+ssize_t failedRead(int, void*, size_t) {
+    errno = failingErrno;
+    return -1;
+}
+
+// How a run ended: its exit status, or -1 when it did not exit, and what it
+// wrote on standard output.
+struct RunEnd {
+    int status = -1;
+    std::string out;
+};
+
+// A run in a child process whose call fails with the errno, each operation
+// checked at once as a program checks it, with standard output on a pipe.
+RunEnd runWithFailing(FailingCall call, int error) {
+    int output[2];
+    if (::pipe(output) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        ::close(output[1]);
+        failingErrno = error;
+        TaskFile file;
+        if (call == FailingCall::createOutput) {
+            systemCalls.open = failedOpen;
+            taskio::bindFile(file, "out.txt");
+            taskio::openOutput(file);
+        } else {
+            if (call == FailingCall::openInput) systemCalls.open = failedOpen;
+            if (call == FailingCall::readInput) systemCalls.read = failedRead;
+            taskio::bindFile(file, "in.txt");
+            taskio::openInput(file);
+            taskio::checkIo();
+            ShortText line;
+            taskio::readLine(file, line);
+        }
+        taskio::checkIo();
+        ::_exit(0);  // only when no call failed
+    }
+    ::close(output[1]);
+    RunEnd end;
+    char block[256];
+    for (ssize_t n; (n = ::read(output[0], block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        end.out.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(output[0]);
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) end.status = WEXITSTATUS(status);
+    return end;
+}
+
+TEST(FailedCalls, EndTheRunWithTheCodeOfTheirErrno) {
+    TempFolder dir{asWorkingFolder};
+    dir.write("in.txt", "a line\r\n");
     const struct {
         int error;
-        unsigned short code;
+        int inputCode, outputCode;  // reading; creating, where a missing name is a missing directory
     } rows[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},   {EACCES, 5},   {EPERM, 5},    {EEXIST, 5},
-        {ETXTBSY, 5}, {EISDIR, 5}, {EWOULDBLOCK, 5}, {EBADF, 6}, {ENOSPC, 101}, {EDQUOT, 101}, {EROFS, 150},
-        {EIO, 161},  {ENXIO, 152}, {ENODEV, 152}, {ENAMETOOLONG, ENAMETOOLONG}, {ELOOP, ELOOP},
+        {ENOENT, 2, 3},
+        {ENOTDIR, 3, 3},
+        {EMFILE, 4, 4},
+        {ENFILE, 4, 4},
+        {EACCES, 5, 5},
+        {EPERM, 5, 5},
+        {EEXIST, 5, 5},
+        {ETXTBSY, 5, 5},
+        {EISDIR, 5, 5},
+        {EWOULDBLOCK, 5, 5},
+        {EBADF, 6, 6},
+        {ENOSPC, 101, 101},
+        {EDQUOT, 101, 101},
+        {EROFS, 150, 150},
+        {ENXIO, 152, 152},
+        {ENODEV, 152, 152},
+        {EIO, 161, 161},
+        {EINVAL, 22, 22},
+        {ENAMETOOLONG, 36, 36},
+        {ELOOP, 40, 40},
+        // An errno whose low byte is 0 must not read as success.
+        {256, 255, 255},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(taskio::platform::posix::codeFromErrno(row.error), row.code) << "errno " << row.error;
+    const struct {
+        FailingCall call;
+        const char* name;
+    } calls[] = {{FailingCall::openInput, "the input's open"},
+                 {FailingCall::readInput, "the input's read"},
+                 {FailingCall::createOutput, "the output's open"}};
+    for (const auto& row : rows) {
+        for (const auto& [call, name] : calls) {
+            const int code = call == FailingCall::createOutput ? row.outputCode : row.inputCode;
+            const std::string what = std::string(name) + " failing with errno " + std::to_string(row.error);
+            const RunEnd end = runWithFailing(call, row.error);
+            EXPECT_EQ(end.status, code) << what;
+            const std::string first = "Runtime error " + std::to_string(code) + " at $";
+            EXPECT_EQ(end.out.compare(0, first.size(), first), 0) << what << ": \"" << end.out << "\"";
+            EXPECT_EQ(std::count(end.out.begin(), end.out.end(), '\n'), 4) << what << ": four report lines";
+        }
+    }
+    EXPECT_FALSE(dir.exists("out.txt")) << "a failed open made the output";
 }
 
 TEST_F(FileLayer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
@@ -97,8 +201,8 @@ TEST_F(FileLayer, OpenFailuresLeaveTheirCodesAndTheFileClosed) {
         bool output;
         std::uint16_t code;
     } rows[] = {
-        {"missing", false, 2},       {"nowhere/file", false, 2}, {"nowhere/file", true, 3},
-        {"plain/file", false, 3},    {"folder", false, 5},       {"folder", true, 5},
+        {"missing", false, 2},    {"nowhere/file", false, 2}, {"nowhere/file", true, 3},
+        {"plain/file", false, 3}, {"folder", false, 5},       {"folder", true, 5},
     };
     for (const auto& row : rows) {
         TaskFile file;
@@ -208,8 +312,8 @@ TEST_F(FileLayer, OutputReachesADiskFileInWholeBlocksAndTheTailAtClose) {
         std::vector<std::size_t> atClose;
     } rows[] = {
         {{1000}, {256, 256, 256}, {232}},
-        {{256}, {}, {256}},          // an exactly full buffer waits
-        {{256, 1}, {256}, {1}},      // until the next byte arrives
+        {{256}, {}, {256}},      // an exactly full buffer waits
+        {{256, 1}, {256}, {1}},  // until the next byte arrives
         {{200, 100, 300}, {256, 256}, {88}},
         {{0}, {}, {1}},
     };

@@ -1,0 +1,84 @@
+// The program rows: each case of a program is one row, the program and its
+// arguments (only probes take any), the folder before the run, the exit
+// status, the report code, and the changes the run makes to the folder. The
+// folder afterwards must hold exactly `before` with `changes` applied:
+//   - an entry not named in `changes` must stay as it was (bytes and
+//     modification time);
+//   - {"x", file("")} says x must become (or be created) empty;
+//   - {"x", file("...")} says x must be replaced by (or created with) these bytes;
+//   - {"x", absent()} says x must be gone;
+//   - any name in neither `before` nor `changes` must not exist: a row that
+//     names no output file says the output must not be created.
+// `held` names files this test process opens and holds with flock(LOCK_EX)
+// during the run; `unprivileged` runs the program as user 65534 when the
+// tests run as root (so that mode 000 means unreadable); `interrupt` sends
+// the program SIGINT, as Ctrl-C, once it has created the probe's output.
+//
+// Each family of programs has a file of its rows, which it passes to
+// PROGRAM_ROWS: every row runs once as it is and once in 16 MiB of address
+// space.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "task_files.h"
+
+namespace blackbox {
+
+struct Row {
+    std::string name{};
+    std::string program{};
+    std::vector<std::string> args{};
+    Folder before{};
+    int status = 0;
+    std::optional<int> report{};  // the code of the report on standard output; none: nothing printed
+    Folder changes{};
+    std::vector<std::string> held{};
+    bool unprivileged = false;
+    bool interrupt = false;
+};
+
+// Shown by GoogleTest in place of the row's bytes.
+void PrintTo(const Row& row, std::ostream* os);
+
+// The row's name as a test name.
+std::string rowName(const ::testing::TestParamInfo<Row>& info);
+
+class ProgramRun : public ::testing::TestWithParam<Row> {};
+
+// Judges run programs in as little as 16 MiB of address space.
+class ProgramRunIn16MiB : public ::testing::TestWithParam<Row> {};
+
+// Both runs of every row of a family; `rows` is evaluated twice, so it names
+// rows built once.
+#define PROGRAM_ROWS(rows)                                                          \
+    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRun, ::testing::ValuesIn(rows), rowName); \
+    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRunIn16MiB, ::testing::ValuesIn(rows), rowName)
+
+// What the families' rows share.
+
+// An older output, longer than any answer, so emptying shows.
+extern const std::string oldOutput;
+
+// The lines as "schools.out" holds them: every line, the last one included,
+// ended by CR LF.
+std::string crlfLines(const std::vector<std::string>& lines);
+
+// "schools.in" of seven participants whose numbers are "", "", "", 1, 2, 1
+// and "": three lines without a digit and the number 1 twice.
+extern const std::string sevenParticipants;
+
+// "schools.in" of the largest count, 32767 participants, each with a number
+// of its own, 0 to 32766 in order, on CR LF or on LF ended lines; and the
+// lines that list every one of them after their count.
+const std::string& distinctParticipantsCrlf();
+const std::string& distinctParticipantsLf();
+const std::vector<std::string>& distinctAnswers();
+
+}  // namespace blackbox
