@@ -44,7 +44,10 @@ std::uint16_t codeFromError(DWORD error) {
         case ERROR_DIR_NOT_EMPTY:
         case ERROR_ALREADY_EXISTS: return 5;
         case ERROR_DISK_FULL: return 101;
-        default: return static_cast<std::uint16_t>(error);
+        default: {
+            const auto code = static_cast<std::uint16_t>(error);
+            return code != 0 ? code : 255;  // a failure is never reported as none
+        }
     }
 }
 
@@ -81,11 +84,8 @@ using win32::systemCalls;
 
 HANDLE handleOf(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The code of a failed set-up call; never 0, which would read as success.
-std::uint16_t setUpFailure() {
-    std::uint16_t code = codeFromError(GetLastError());
-    return code != 0 ? code : 255;
-}
+// The code of a failed set-up call.
+std::uint16_t setUpFailure() { return codeFromError(GetLastError()); }
 
 // After a failed or short write to a disk file: the file is cut back to
 // where it stood before the write, so it keeps only whole earlier writes.
