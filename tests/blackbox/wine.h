@@ -87,8 +87,7 @@ inline constexpr const char* readErrorIsNotReady =
 inline constexpr const char* closedStandardDescriptors =
     "wine started without descriptors 0 to 2 gives them to files of its own";
 // wine itself does not start within 16 MiB of address space.
-inline constexpr const char* addressLimitIsWines =
-    "wine itself does not start within 16 MiB of address space";
+inline constexpr const char* addressLimitIsWines = "wine itself does not start within 16 MiB of address space";
 
 }  // namespace differences
 
@@ -115,8 +114,7 @@ inline constexpr const char* wineHasFilesOfItsOwn =
     "wine reads and writes files of its own; only the test folder's files count";
 // The wine server opens files on the program's behalf: the program's process
 // only looks the name up and then reads and writes the descriptor it gets.
-inline constexpr const char* serverOpensTheFiles =
-    "the wine server, not the program's process, opens the files";
+inline constexpr const char* serverOpensTheFiles = "the wine server, not the program's process, opens the files";
 // wine looks names up in the working folder of its own accord: the folder
 // itself, and any module the C start-up asks a handle of
 // (libgcc_s_dw2-1.dll); a lookup by module handle opens no file.

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         taskio::readLine(file, line);
         check(taskio::pendingIoError == 0);
         std::vector<std::uint8_t> expected = plain.readLine();
-        check(line.length == expected.size() && (line.length == 0 || std::memcmp(line.bytes, expected.data(), line.length) == 0));
+        check(line.length == expected.size() &&
+              (line.length == 0 || std::memcmp(line.bytes, expected.data(), line.length) == 0));
     };
     for (int step = 0; step < 64; ++step) {
         if ((steps >> step) & 1) {

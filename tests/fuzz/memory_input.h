@@ -62,8 +62,7 @@ inline void serveFromMemory() {
 }
 
 // Binds and opens the file over these bytes; the read sizes follow the seed.
-inline void openMemoryInput(taskio::TaskFile& file, const std::uint8_t* bytes, std::size_t size,
-                            std::uint32_t seed) {
+inline void openMemoryInput(taskio::TaskFile& file, const std::uint8_t* bytes, std::size_t size, std::uint32_t seed) {
     memoryInput = MemoryInput{bytes, size, 0, seed | 1};
     taskio::bindFile(file, "memory.in");
     taskio::openInput(file);

@@ -47,7 +47,7 @@ struct ExactDecimal {
 ExactDecimal exactDecimal(double x);
 
 struct SignificantRounding {
-    std::string down;     // n digits
+    std::string down;  // n digits
     int downExponent = 0;
     std::string nearest;  // n digits
     int nearestExponent = 0;

@@ -157,8 +157,7 @@ int main(int argc, char** argv) {
                          :
                          : "eax", "ecx", "edx", "cc");
         } else if (!std::strcmp(op, "fstack")) {
-            asm volatile(
-                "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\tfninit");
+            asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\tfninit");
         } else if (!std::strcmp(op, "fdenormal")) {
             unmask(0x0002);
             asm volatile("fldl %0\n\tfwait\n\tfstp %%st(0)" : : "m"(denormalDouble));
