@@ -442,6 +442,18 @@ std::optional<Report> parseReport(const std::string& text) {
     return report;
 }
 
+void expectEnded(const Outcome& outcome, int status, std::optional<int> reportCode) {
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.status, status);
+    if (reportCode) {
+        auto report = parseReport(outcome.out);
+        ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
+        EXPECT_EQ(report->code, *reportCode);
+    } else {
+        EXPECT_EQ(shown(outcome.out), "") << "standard output";
+    }
+}
+
 Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& command, const std::string& syscalls,
                   std::vector<Call>& calls, std::vector<std::string>* otherLines, const RunOptions& options) {
     auto strace = findTool("strace");

@@ -144,6 +144,10 @@ struct Report {
 // The report, when the text is exactly one well-formed report.
 std::optional<Report> parseReport(const std::string& text);
 
+// The run exited, not by a signal, with the status; its standard output is
+// exactly the report of reportCode, or nothing when there is none.
+void expectEnded(const Outcome& outcome, int status, std::optional<int> reportCode);
+
 // One read or write that strace saw.
 struct Call {
     std::string name;  // "read" or "write"

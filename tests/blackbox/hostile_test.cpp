@@ -394,15 +394,7 @@ void expectRun(const Row& row) {
     Outcome outcome = runIn(folder, command, options);
     if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
 
-    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.status, row.status);
-    if (row.report) {
-        auto report = parseReport(outcome.out);
-        ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
-        EXPECT_EQ(report->code, *row.report);
-    } else {
-        EXPECT_EQ(shown(outcome.out), "") << "standard output";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.status, row.report));
     if (row.strace.empty()) {
         EXPECT_EQ(shown(outcome.err), "") << "standard error";
     } else {
@@ -444,11 +436,7 @@ TEST(FifoOutput, WhoseReaderLeftGives101) {
     if (unblock >= 0) ::close(unblock);
     reader.join();
 
-    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.status, 101);
-    auto report = parseReport(outcome.out);
-    ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
-    EXPECT_EQ(report->code, 101);
+    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, 101, 101));
     struct stat status;
     ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
@@ -484,11 +472,7 @@ TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
     command.insert(command.end(), row.strace.begin(), row.strace.end());
     command.push_back(programPath("pobeda"));
     Outcome outcome = runIn(folder, command, {.stdoutThroughPipe = true, .closedDescriptors = row.closed});
-    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.status, row.status);
-    auto report = parseReport(outcome.out);
-    ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
-    EXPECT_EQ(report->code, row.status);
+    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.status, row.status));
     expectFolder(folder, before, {});
 }
 

@@ -78,15 +78,7 @@ void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {}) {
                          .interruptOnceExists = row.interrupt ? probeOut : ""});
     }
 
-    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.status, row.status);
-    if (row.report) {
-        auto report = parseReport(outcome.out);
-        ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
-        EXPECT_EQ(report->code, *row.report);
-    } else {
-        EXPECT_EQ(shown(outcome.out), "") << "standard output";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.status, row.report));
     EXPECT_EQ(shown(outcome.err), "") << "standard error";
     expectFolder(folder, row.before, row.changes);
 }

@@ -31,11 +31,7 @@ TEST_P(Win32Fault, EndsWithItsCodeAndTheReport) {
     TestFolder folder;
     folder.populate(before);
     Outcome outcome = runIn(folder, {programPath("taskio-probe"), row.op});
-    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.status, row.code);
-    auto report = parseReport(outcome.out);
-    ASSERT_TRUE(report) << "not a four-line report: \"" << shown(outcome.out) << "\"";
-    EXPECT_EQ(report->code, row.code);
+    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.code, row.code));
     EXPECT_EQ(shown(outcome.err), "") << "standard error";
     expectFolder(folder, before, {});
 }
