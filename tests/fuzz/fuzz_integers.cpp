@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "check.h"
 #include "memory_input.h"
 #include "numbers.h"
 
 namespace {
+
+using fuzzing::check;
 
 struct Converted {
     std::int32_t value;
@@ -77,10 +80,6 @@ Converted plainTextToInteger(int width, const std::uint8_t* s, std::size_t lengt
 }
 
 bool isBlank(std::uint8_t byte) { return byte <= 32 && byte != 26; }
-
-void check(bool holds) {
-    if (!holds) std::abort();
-}
 
 }  // namespace
 

@@ -7,14 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "check.h"
 #include "lines.h"
 #include "memory_input.h"
 
 namespace {
 
-void check(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzzing::check;
 
 // The input position over the bytes, moved as the line rules say.
 struct PlainLines {

@@ -13,13 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "check.h"
 #include "number_text.h"
 
 namespace {
 
-void check(bool holds) {
-    if (!holds) std::abort();
-}
+using fuzzing::check;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

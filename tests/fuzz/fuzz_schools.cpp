@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "../../schools/schools_numbers.h"
+#include "check.h"
 
 namespace {
 
-using Numbers = schools::SchoolNumbers;
+using fuzzing::check;
 
-void check(bool holds) {
-    if (!holds) std::abort();
-}
+using Numbers = schools::SchoolNumbers;
 
 std::string digitsOf(const std::string& line) {
     std::string digits;
