@@ -106,6 +106,15 @@ void stamp(const std::string& path) {
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + path);
 }
 
+// The strings as execve takes them, ending with a null pointer; they point
+// into words, which must outlive them.
+std::vector<char*> execArguments(const std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (const auto& word : words) pointers.push_back(const_cast<char*>(word.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 const timespec stampedTime = {981173106, 7};  // 2001-02-03, with nanoseconds
@@ -174,13 +183,9 @@ HeldFiles::HeldFiles(const TestFolder& folder, const std::vector<std::string>& n
         std::vector<std::string> command = {wine::holderPath()};
         command.insert(command.end(), names.begin(), names.end());
         command = wine::launched(command);
-        std::vector<char*> argv;
-        for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = execArguments(command);
         const std::vector<std::string> variables = wine::environment(false);
-        std::vector<char*> envp;
-        for (const auto& variable : variables) envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
+        std::vector<char*> envp = execArguments(variables);
         holder_ = ::fork();
         if (holder_ < 0) fail("fork");
         if (holder_ == 0) {
@@ -307,13 +312,9 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         if (::chmod(words[0].c_str(), 0755) != 0) fail("chmod " + words[0]);
     }
     words = wine::launched(words);
-    std::vector<char*> argv;
-    for (const auto& arg : words) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execArguments(words);
     const std::vector<std::string> variables = wine::environment(dropPrivileges);
-    std::vector<char*> envp;
-    for (const auto& variable : variables) envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> envp = execArguments(variables);
 
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
