@@ -16,13 +16,12 @@
 // results are the ones that comparing every pair of participants gives.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "lines.h"
+#include "scanners.h"
 
 namespace schools {
 
@@ -168,9 +167,7 @@ struct SchoolNumbers {
         text.length = static_cast<std::uint8_t>(length);
     }
 
-    static void copyBlock(std::uint8_t* to, const std::uint8_t* from) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-    }
+    static void copyBlock(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
 
     // Before the first participant line: no number is known, no entry
     // selected, and the table has two buckets for every participant of the
@@ -222,8 +219,8 @@ struct SchoolNumbers {
         const std::uint8_t* const line = lineBytes();
         const std::uint32_t lineLength = lineCopy.length;
         if (lineLength > 32) return false;
-        std::uint32_t mask = digitMask(line);
-        if (lineLength > 16) mask |= digitMask(line + 16) << 16;
+        std::uint32_t mask = cpu::digitMask(line);
+        if (lineLength > 16) mask |= cpu::digitMask(line + 16) << 16;
         mask &= static_cast<std::uint32_t>((std::uint64_t{1} << lineLength) - 1u);  // the bytes past the line
         key = 0;
         if (mask == 0) return true;
@@ -267,7 +264,7 @@ struct SchoolNumbers {
         const std::uint32_t length = storeDigits(digits);
         // Zeros after the digits, which are never zero bytes, end the
         // number's last word.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(digits + length), _mm_setzero_si128());
+        std::memset(digits + length, 0, 16);
         std::uint64_t key;
         std::memcpy(&key, digits, 8);
         findOrAddNumber(participant, key, length);
@@ -315,8 +312,8 @@ struct SchoolNumbers {
         std::uint32_t left = lineCopy.length;
         std::uint8_t* next = to;
         for (;;) {
-            std::uint32_t mask = digitMask(stretch);
-            if (left > 16) mask |= digitMask(stretch + 16) << 16;
+            std::uint32_t mask = cpu::digitMask(stretch);
+            if (left > 16) mask |= cpu::digitMask(stretch + 16) << 16;
             if (left < 32) mask &= (1u << left) - 1u;  // the bytes past the line
             if ((mask & (mask + 1)) == 0) {
                 // Its digits, if any, are one run from its start: moved whole.
@@ -330,15 +327,6 @@ struct SchoolNumbers {
             left -= 32;
             stretch += 32;
         }
-    }
-
-    // Bit i set when byte i of the sixteen is a digit: a byte plus 127 - '9'
-    // is above 117 as a signed byte only for the ten digits, which become
-    // 118 to 127; every other byte wraps below them.
-    [[gnu::always_inline]] static std::uint32_t digitMask(const std::uint8_t* bytes) {
-        const __m128i shifted = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
-                                             _mm_set1_epi8(127 - '9'));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(shifted, _mm_set1_epi8(127 - 10))));
     }
 
     // The key of a number of more than eight digits: its 16-byte blocks,

@@ -1,6 +1,6 @@
 #include "frame.h"
 
-#include "fpu.h"
+#include "floating_point.h"
 #include "platform/platform.h"
 #include "report.h"
 
@@ -22,14 +22,14 @@ struct RecordedError {
 
 // A processor exception of the program, already mapped to its run-time error.
 void onProcessorException(std::uint16_t code, const void* address, bool resetFpu) {
-    if (resetFpu) detail::loadTrappingSetting();
+    if (resetFpu) cpu::loadFloatingPointSetting();
     abortRun(code, address, mainFrame);
 }
 
 }  // namespace
 
 [[gnu::noinline]] void setUpRun(FailureFrame frame) {
-    detail::loadTrappingSetting();
+    cpu::loadFloatingPointSetting();
     mainFrame = frame;
     pendingIoError = 0;
     // Without the hook a processor exception would end the run by itself.

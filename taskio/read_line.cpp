@@ -1,9 +1,8 @@
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "file_buffer.h"
 #include "lines.h"
+#include "scanners.h"
 
 namespace taskio {
 
@@ -19,16 +18,10 @@ bool endsLine(std::uint8_t byte) { return byte == lineFeed || byte == carriageRe
 // bytes, or limit when there is none; sixteen bytes at a time, since lines
 // are scanned byte for byte otherwise.
 std::uint32_t lineContentLength(const std::uint8_t* bytes, std::uint32_t limit) {
-    const __m128i lf = _mm_set1_epi8(lineFeed);
-    const __m128i cr = _mm_set1_epi8(carriageReturn);
-    const __m128i mark = _mm_set1_epi8(endOfInputMark);
     std::uint32_t count = 0;
-    for (; count + 16 <= limit; count += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
-                                          _mm_cmpeq_epi8(block, mark));
-        if (const int mask = _mm_movemask_epi8(hits)) return count + static_cast<std::uint32_t>(__builtin_ctz(mask));
-    }
+    for (; count + 16 <= limit; count += 16)
+        if (const std::uint32_t mask = cpu::lineEndMask(bytes + count))
+            return count + static_cast<std::uint32_t>(__builtin_ctz(mask));
     while (count < limit && !endsLine(bytes[count])) ++count;
     return count;
 }

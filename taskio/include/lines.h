@@ -1,8 +1,6 @@
 // Line input and text output on task files, and the ShortText operations.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "frame.h"
@@ -20,9 +18,7 @@ inline void copyText(ShortText& destination, const ShortText& source) {
     auto* to = reinterpret_cast<std::uint8_t*>(&destination);
     const auto* from = reinterpret_cast<const std::uint8_t*>(&source);
     const unsigned blocks = (source.length + 16u) / 16u;
-    for (unsigned i = 0; i < blocks; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i)));
+    for (unsigned i = 0; i < blocks; ++i) std::memcpy(to + 16 * i, from + 16 * i, 16);
 }
 
 // The destination holds first followed by second, cut to 255 bytes. The

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fpu.h"
+#include "floating_point.h"
+#include "floating_point_state.h"
 #include "number_text.h"
 #include "numbers.h"
 #include "temp_folder.h"
@@ -54,32 +55,21 @@ std::string rendered(const taskio::NumberText& text) {
     return blanks(text.padding) + std::string(reinterpret_cast<const char*>(text.bytes), text.length);
 }
 
-std::uint16_t x87StatusWord() {
-    std::uint16_t status;
-    asm volatile("fnstsw %0" : "=m"(status));
-    return status;
-}
-
-// Loads the trapping setting for the test and restores the previous x87
-// control word and MXCSR afterwards. An unmasked x87 exception is only
-// raised at the next x87 instruction, so each step also checks the status
-// word for one that is pending.
+// Loads the run's floating-point setting for the test and restores the
+// previous one afterwards. Each step also checks that no exception the
+// setting would report is pending.
 class NumberTextTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        asm volatile("fnstcw %0" : "=m"(savedControlWord_));
-        asm volatile("stmxcsr %0" : "=m"(savedMxcsr_));
-        taskio::detail::loadTrappingSetting();
-    }
+    void SetUp() override { taskio::cpu::loadFloatingPointSetting(); }
 
     void TearDown() override {
         expectNothingPending("at the end of the test");
-        asm volatile("fnclex\n\tfldcw %0\n\tldmxcsr %1" : : "m"(savedControlWord_), "m"(savedMxcsr_));
+        saved_.restore();
     }
 
-    // Invalid operation, division by zero, overflow, or the summary bit.
     static void expectNothingPending(const std::string& where) {
-        EXPECT_EQ(x87StatusWord() & 0x8D, 0) << "unmasked x87 exception pending " << where;
+        EXPECT_FALSE(testing_support::FloatingPointState::trapPending())
+            << "floating-point exception pending " << where;
     }
 
     static std::string textOf(const Row& row) {
@@ -121,8 +111,7 @@ protected:
     }
 
 private:
-    std::uint16_t savedControlWord_ = 0;
-    std::uint32_t savedMxcsr_ = 0;
+    testing_support::FloatingPointState saved_;
 };
 
 TEST_F(NumberTextTest, RootsAsWholeNumbersAndInTheDefaultForm) {

@@ -3,7 +3,6 @@
 // text, checked against the correctly rounded root and an exact decimal
 // computation; and random doubles in the fixed form, checked against the
 // exact computation within what the algorithm guarantees.
-#include <emmintrin.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,9 +42,10 @@ double fromBits(std::uint64_t bits) {
     return value;
 }
 
-// The correctly rounded root of a double: the SSE2 square root rounds once,
-// where x87 code (std::sqrt on i686) rounds to 64 bits and then again.
-double correctlyRoundedRoot(double x) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x))); }
+// The correctly rounded root of a double: the unit tests' double arithmetic
+// runs in SSE2 on x86 and in the FP unit on aarch64, whose square roots round
+// once, where x87 code rounds to 64 bits and then again.
+double correctlyRoundedRoot(double x) { return __builtin_sqrt(x); }
 
 std::string rendered(const taskio::NumberText& text) {
     return std::string(text.padding, ' ') + std::string(reinterpret_cast<const char*>(text.bytes), text.length);

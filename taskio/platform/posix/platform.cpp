@@ -5,13 +5,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "../platform.h"
+#include "signal_context.h"
 #include "system_calls.h"
 
 namespace taskio::platform {
@@ -238,11 +238,9 @@ SignalOutcome outcomeOfSignal(int signal, const siginfo_t& info, std::uintptr_t 
 }
 
 void onSignal(int signal, siginfo_t* info, void* context) {
-    const auto& registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
-    auto stackPointer = static_cast<std::uintptr_t>(registers[REG_RSP]);
-    const void* faultAt = reinterpret_cast<const void*>(registers[REG_RIP]);
-    const SignalOutcome outcome = outcomeOfSignal(signal, *info, stackPointer);
-    exceptionHook(outcome.code, faultAt, outcome.resetFpu);
+    const cpu::StoppedAt at = cpu::stoppedAt(context);
+    const SignalOutcome outcome = outcomeOfSignal(signal, *info, at.stackPointer);
+    exceptionHook(outcome.code, at.instruction, outcome.resetFpu);
 }
 
 // Descriptors 0 to 2 that the parent left closed are opened on /dev/null, so
