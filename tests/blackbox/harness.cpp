@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "emulator.h"
 #include "wine.h"
 
 namespace blackbox {
@@ -311,7 +312,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         std::filesystem::copy_file(command[0], words[0], std::filesystem::copy_options::overwrite_existing);
         if (::chmod(words[0].c_str(), 0755) != 0) fail("chmod " + words[0]);
     }
-    words = wine::launched(words);
+    words = wine::launched(emulator::launched(words));
     std::vector<char*> argv = execArguments(words);
     const std::vector<std::string> variables = wine::environment(dropPrivileges);
     std::vector<char*> envp = execArguments(variables);
@@ -426,6 +427,8 @@ std::optional<std::string> findTool(const std::string& name) {
     }
     return std::nullopt;
 }
+
+std::string addressTool() { return ADDRESS_TOOL; }
 
 std::optional<Report> parseReport(const std::string& text) {
     static const std::regex form(

@@ -134,6 +134,9 @@ std::string programPath(const std::string& name);
 // A tool found on PATH, or nothing.
 std::optional<std::string> findTool(const std::string& name);
 
+// The addr2line of the tool chain that built the programs under test.
+std::string addressTool();
+
 // The four-line run-time error report: "Runtime error <code> at $XXXXXXXX",
 // "  $XXXXXXXX", "  $YYYYYYYY", "", each ended by CR LF.
 struct Report {

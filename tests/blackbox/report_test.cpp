@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "emulator.h"
 #include "harness.h"
 #include "task_files.h"
 #include "wine.h"
@@ -129,6 +130,9 @@ TEST(ReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
     std::set<std::uint32_t> frames;
     std::map<std::uint32_t, int> failures;
     for (const auto& [args, code] : cases) {
+        // Under emulation for aarch64 the x86 faults have no counterpart
+        // (emulator::cannot::trapWithoutX86); the other cases run.
+        if (emulator::cannotRunProbe(args)) continue;
         // A spinning probe is interrupted from outside once its output exists.
         RunOptions options;
         if (args.back() == "spin") options.interruptOnceExists = probeOut;
@@ -159,8 +163,9 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 TEST(ReportAddresses, NameTheStartUpAndTheMainRoutine) {
-    auto addr2line = findTool(wine::addressTool());
-    if (!addr2line) GTEST_SKIP() << wine::addressTool() << " is not installed";
+    const std::string tool = addressTool();
+    auto addr2line = tool.find('/') != std::string::npos ? std::optional<std::string>(tool) : findTool(tool);
+    if (!addr2line || ::access(addr2line->c_str(), X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
     for (const auto& failing : failurePoints()) {
         const std::string program = programPath(failing.program);
         Report report = runForReport(failing.program, {}, failing.files, failing.code);

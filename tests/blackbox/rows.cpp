@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "emulator.h"
+
 namespace blackbox {
 
 void PrintTo(const Row& row, std::ostream* os) {
@@ -63,6 +65,7 @@ namespace {
 
 // Runs the row's program in a fresh folder and checks all it leaves behind.
 void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {}) {
+    if (auto reason = emulator::cannotRunProbe(row.args)) GTEST_SKIP() << *reason;
     TestFolder folder;
     folder.populate(row.before);
     if (row.unprivileged) folder.handToUnprivilegedUser();

@@ -67,8 +67,6 @@ std::vector<std::string> environment(bool unprivileged) {
 
 std::string holderPath() { return std::string(PROBE_DIR) + "/hold-files.exe"; }
 
-std::string addressTool() { return active() ? "i686-w64-mingw32-addr2line" : "addr2line"; }
-
 std::string startUpFunction() { return active() ? "__tmainCRTStartup" : "__libc_start_call_main"; }
 
 }  // namespace blackbox::wine

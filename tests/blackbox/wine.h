@@ -28,9 +28,7 @@ std::vector<std::string> environment(bool unprivileged);
 // elsewhere (a file locked by a Linux process is invisible to wine).
 std::string holderPath();
 
-// The tool that names the code address of a program, and the function of the
-// C start-up that calls the main routine.
-std::string addressTool();
+// The function of the C start-up that calls the main routine.
 std::string startUpFunction();
 
 // Where wine differs from Windows.

@@ -14,16 +14,10 @@
 //   open-unbound                      openInput of a file never bound
 //   exit                              frameExit at once
 //   spin                              loops until the run is interrupted
-//   sqrt-neg, fdiv-zero, fdiv-zero-x87, foverflow, foverflow-x87, idiv-zero,
-//   idiv-overflow, null-write, recurse, ud2
-//                                     processor exceptions in the program's own code
-//   fstack, fdenormal, funderflow, finexact
-//                                     x87 stack overflow, and the exceptions the run's
-//                                     control word masks, each unmasked alone first
-//   fmasked                           underflow, a denormal operand and an inexact
-//                                     result under the run's control word: no trap
-//   any other                         an operation of the platform's own
-//                                     (platform_operations_*.cpp)
+//   sqrt-neg, recurse                 processor exceptions in the program's own code
+//   any other                         an operation of the CPU's own, such as its
+//                                     faulting instructions (cpu_operations_*.cpp),
+//                                     or of the platform's (platform_operations_*.cpp)
 #include <unistd.h>
 
 #include <climits>
@@ -31,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpu_operations.h"
 #include "frame.h"
 #include "lines.h"
 #include "numbers.h"
@@ -43,24 +38,8 @@ TaskFile inFile;
 TaskFile neverBound;
 
 volatile std::int32_t minusOne = -1;
-volatile double oneDouble = 1.0;
-volatile double zeroDouble = 0.0;
-volatile double hugeDouble = 1e308;
-volatile long double oneExtended = 1.0L;
-volatile long double zeroExtended = 0.0L;
-volatile long double hugeExtended = 1e4000L;
 volatile int recursionLimit = INT_MAX;
-volatile double denormalDouble = 1e-310;
-volatile double threeDouble = 3.0;
-volatile long double tinyExtended = 1e-4000L;
-volatile long double threeExtended = 3.0L;
 volatile std::uint32_t spinCount = 0;
-
-// The run's control word with one more exception unmasked.
-void unmask(std::uint16_t exceptionBit) {
-    volatile std::uint16_t controlWord = 0x1332 & ~exceptionBit;
-    asm volatile("fldcw %0" : : "m"(controlWord));
-}
 
 // The pattern text of writeText: "abc...z" repeated, length bytes.
 ShortText patternText(std::int32_t length) {
@@ -137,55 +116,11 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(op, "sqrt-neg")) {
             volatile double root = squareRoot(minusOne);
             (void)root;
-        } else if (!std::strcmp(op, "fdiv-zero")) {
-            volatile double quotient = oneDouble / zeroDouble;
-            (void)quotient;
-        } else if (!std::strcmp(op, "fdiv-zero-x87")) {
-            volatile long double quotient = oneExtended / zeroExtended;
-            (void)quotient;
-        } else if (!std::strcmp(op, "foverflow")) {
-            volatile double product = hugeDouble * 10.0;
-            (void)product;
-        } else if (!std::strcmp(op, "foverflow-x87")) {
-            volatile long double product = hugeExtended * hugeExtended;
-            (void)product;
-        } else if (!std::strcmp(op, "idiv-zero")) {
-            asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx", "cc");
-        } else if (!std::strcmp(op, "idiv-overflow")) {
-            asm volatile("movl $0x80000000, %%eax\n\tcltd\n\tmovl $-1, %%ecx\n\tidivl %%ecx"
-                         :
-                         :
-                         : "eax", "ecx", "edx", "cc");
-        } else if (!std::strcmp(op, "fstack")) {
-            asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\tfninit");
-        } else if (!std::strcmp(op, "fdenormal")) {
-            unmask(0x0002);
-            asm volatile("fldl %0\n\tfwait\n\tfstp %%st(0)" : : "m"(denormalDouble));
-        } else if (!std::strcmp(op, "funderflow")) {
-            unmask(0x0010);
-            asm volatile("fldt %0\n\tfmul %%st(0), %%st\n\tfwait\n\tfstp %%st(0)" : : "m"(tinyExtended));
-        } else if (!std::strcmp(op, "finexact")) {
-            unmask(0x0020);
-            asm volatile("fld1\n\tfdivl %0\n\tfwait\n\tfstp %%st(0)" : : "m"(threeDouble));
-        } else if (!std::strcmp(op, "fmasked")) {
-            volatile long double underflow = tinyExtended * tinyExtended;
-            volatile double denormal = denormalDouble * threeDouble;
-            volatile long double inexact = oneExtended / threeExtended;
-            (void)underflow;
-            (void)denormal;
-            (void)inexact;
         } else if (!std::strcmp(op, "spin")) {
             for (;;) spinCount = spinCount + 1;
-        } else if (!std::strcmp(op, "null-write")) {
-            // A store the compiler does not see, so that no sanitizer turns
-            // it into a report of its own before it faults.
-            int* volatile target = nullptr;
-            asm volatile("movl $1, (%0)" : : "r"(target) : "memory");
         } else if (!std::strcmp(op, "recurse")) {
             descend(1);
-        } else if (!std::strcmp(op, "ud2")) {
-            asm volatile("ud2");
-        } else if (!runPlatformOperation(op)) {
+        } else if (!runCpuOperation(op) && !runPlatformOperation(op)) {
             usage(op);
         }
     }

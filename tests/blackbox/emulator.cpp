@@ -1,0 +1,58 @@
+#include "emulator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <set>
+
+namespace blackbox::emulator {
+
+namespace {
+
+// The ELF machine of the file, or 0 when it is no ELF file.
+std::uint16_t machineOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    unsigned char header[20] = {};
+    const bool whole = ::read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    if (!whole || header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return 0;
+    return static_cast<std::uint16_t>(header[18] | header[19] << 8);
+}
+
+// Whether the word names an executable for another processor than the
+// harness's own: a program under test, or the copy of one that an
+// unprivileged run makes.
+bool isForeignExecutable(const std::string& word) {
+    static const std::uint16_t host = machineOf("/proc/self/exe");
+    const std::uint16_t machine = machineOf(word);
+    return machine != 0 && machine != host;
+}
+
+}  // namespace
+
+bool active() { return EMULATOR[0] != '\0'; }
+
+std::vector<std::string> launched(const std::vector<std::string>& command) {
+    if (!active() || command.empty()) return command;
+    auto program = command.begin();
+    while (program != command.end() && !isForeignExecutable(*program)) ++program;
+    if (program == command.end()) return command;
+    std::vector<std::string> words(command.begin(), program);
+    words.push_back(EMULATOR);
+    words.insert(words.end(), program, command.end());
+    return words;
+}
+
+std::optional<std::string> cannotRunProbe(const std::vector<std::string>& operations) {
+    if (!active()) return std::nullopt;
+    static const std::set<std::string> x86Only = {"fdiv-zero",  "fdiv-zero-x87", "foverflow", "foverflow-x87",
+                                                  "idiv-zero",  "idiv-overflow", "fstack",    "fdenormal",
+                                                  "funderflow", "finexact",      "fmasked"};
+    for (const auto& operation : operations)
+        if (x86Only.count(operation)) return std::string(cannot::trapWithoutX86);
+    return std::nullopt;
+}
+
+}  // namespace blackbox::emulator
