@@ -30,6 +30,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 else()
   set(CPACK_GENERATOR TGZ)
   set(package_extension tar.gz)
+  # The archive names the processor where it is not the x86-64 of the
+  # plain Linux archive.
+  if(NOT TASKIO_CPU STREQUAL "x86")
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  endif()
 endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Contest task programs")
 # The programs keep their debug information: addr2line on an installed
