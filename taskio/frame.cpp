@@ -44,6 +44,10 @@ void onProcessorException(std::uint16_t code, const void* address, bool resetFpu
     abortRun(code, __builtin_extract_return_addr(__builtin_return_address(0)), mainFrame);
 }
 
+[[gnu::noinline]] void failInvalidOperation() {
+    abortRun(207, __builtin_extract_return_addr(__builtin_return_address(0)), mainFrame);
+}
+
 void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame) {
     runtimeError = RecordedError{true, code, failureAddress, frame};
     exitStatus = code;

@@ -95,6 +95,10 @@ void closeFile(TaskFile& file);
 // error, reported at the return point of this call.
 void checkIo();
 
+// Ends the run with run-time error 207, an invalid floating-point operation
+// that no trap reported, at the return point of this call.
+void failInvalidOperation();
+
 // Records the error, sets the exit status to the code and ends the run with
 // the report.
 [[noreturn]] void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame);

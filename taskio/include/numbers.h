@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "frame.h"
+// squareRoot(std::int32_t): the root of an integer, taken with a 64-bit
+// significand and rounded to double; a negative value ends the run with
+// run-time error 207.
+#include "square_root.h"
 
 namespace taskio {
 
@@ -31,19 +34,5 @@ void writeReal(TaskFile& file, double value);
 
 // The value's default number text, the bytes writeReal(file, value) writes.
 void realToText(double value, ShortText& destination);
-
-// The square root of an integer, taken with a 64-bit significand and rounded
-// to double. A negative value is an invalid operation: it traps and the run
-// ends with run-time error 207. Inlined so the trap is the caller's own
-// arithmetic.
-[[gnu::always_inline]] inline double squareRoot(std::int32_t value) {
-    static_assert(std::numeric_limits<long double>::digits == 64, "long double must be the x87 extended format");
-    long double x = value;  // exact: 32 bits fit the 64-bit significand
-    asm("fsqrt" : "+t"(x));
-    // The store to double precision is the instruction that raises a pending
-    // invalid operation.
-    volatile double rounded = static_cast<double>(x);
-    return rounded;
-}
 
 }  // namespace taskio

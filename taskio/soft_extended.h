@@ -1,0 +1,93 @@
+// SoftExtended: arithmetic in the 80-bit extended format of the x87 unit,
+// done with integer operations only, for processors that have no such unit.
+//
+// Contract:
+// - Layout: significand is the 64-bit significand with its integer bit (bit
+//   63) explicit; signAndExponent holds the sign in bit 15 and the exponent,
+//   biased by 16383, in bits 0 to 14. A value is (-1)^sign x significand x
+//   2^(exponent - 16383 - 63); exponent 0 is the denormal range, read with
+//   the exponent of 1; exponent 7FFF is an infinity (significand exactly
+//   8000000000000000) or a NaN.
+// - Arithmetic (+ - * /, squareRoot) gives the exact result rounded once to
+//   a 64-bit significand, to nearest, ties to the even significand, with
+//   gradual underflow into the denormals and overflow to an infinity: the
+//   bits the x87 unit gives at 64-bit precision with every exception masked.
+//   Signed zeros follow IEEE 754: an exact zero sum is +0, the product and
+//   the quotient carry the sign of the operands, the root of -0 is -0.
+// - Invalid operations (inf - inf, 0 x inf, 0 / 0, inf / inf, the root of a
+//   value below zero) give the x87's default NaN (sign set, significand
+//   C000000000000000) and set invalidFlag; a non-zero finite value divided
+//   by zero gives an infinity and sets divideByZeroFlag. The flags are
+//   sticky: only clearSoftExtendedFlags clears them. No other flag is kept.
+// - A NaN operand gives a quiet NaN. Which NaN's payload it keeps when both
+//   operands are NaNs is outside the contract, and so are the encodings the
+//   x87 itself rejects: unnormals (a non-zero exponent without the integer
+//   bit) and pseudo-infinities and pseudo-NaNs (exponent 7FFF without it).
+//   Pseudo-denormals (exponent 0 with the integer bit) are read as the x87
+//   reads them.
+// - Comparisons are those of IEEE 754: -0 equals +0, and a NaN compares
+//   unequal to everything, itself included.
+// - Conversions from int32, int64 and double are exact (a signalling NaN
+//   becomes quiet and sets invalidFlag); the conversion to double rounds to
+//   nearest even, with double denormals and overflow to an infinity, and
+//   keeps the leading 52 bits of a NaN's fraction.
+//
+// Everything is computed on the bits with 64- and 128-bit integers: no
+// floating-point instruction runs, so no trap setting or excess precision of
+// the processor can change a result. No heap, no exceptions.
+#pragma once
+
+#include <cstdint>
+
+#include "extended_parts.h"
+
+namespace taskio {
+
+struct SoftExtended {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+
+    static constexpr std::uint32_t invalidFlag = 1;
+    static constexpr std::uint32_t divideByZeroFlag = 4;
+
+    SoftExtended() = default;
+    constexpr SoftExtended(std::uint64_t significandBits, std::uint16_t signAndExponentBits)
+        : significand(significandBits), signAndExponent(signAndExponentBits) {}
+    // Exact conversions, so that integer and double operands mix as with a
+    // built-in type.
+    SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
+    SoftExtended(std::int64_t value);
+    SoftExtended(double value);
+
+    explicit operator double() const;
+};
+
+// The sticky flags of every operation since they were last cleared.
+extern std::uint32_t softExtendedFlags;
+inline void clearSoftExtendedFlags() { softExtendedFlags = 0; }
+
+SoftExtended operator+(SoftExtended a, SoftExtended b);
+SoftExtended operator-(SoftExtended a, SoftExtended b);
+SoftExtended operator*(SoftExtended a, SoftExtended b);
+SoftExtended operator/(SoftExtended a, SoftExtended b);
+SoftExtended squareRoot(SoftExtended a);
+
+bool operator==(SoftExtended a, SoftExtended b);
+bool operator<(SoftExtended a, SoftExtended b);
+bool operator<=(SoftExtended a, SoftExtended b);
+inline bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
+inline bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
+inline bool operator>=(SoftExtended a, SoftExtended b) { return b <= a; }
+
+// The square root of an integer taken as the programs take it: the value
+// widened exactly, its root rounded to 64 bits, then rounded to double.
+// False when that raised the invalid flag: the value is negative.
+bool softSquareRoot(std::int32_t value, double& root);
+
+template <>
+struct ExtendedLayout<SoftExtended> {
+    static ExtendedParts partsOf(SoftExtended y) { return {y.significand, y.signAndExponent}; }
+    static SoftExtended valueOf(ExtendedParts parts) { return {parts.significand, parts.signAndExponent}; }
+};
+
+}  // namespace taskio
