@@ -14,7 +14,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+# By its full path: the black-box tests start it with execve.
+find_program(TASKIO_QEMU_AARCH64 qemu-aarch64-static NO_CMAKE_FIND_ROOT_PATH)
+if(TASKIO_QEMU_AARCH64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TASKIO_QEMU_AARCH64})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+endif()
 
 # Every executable is static: the tests run under qemu without the target's
 # shared libraries.

@@ -4,15 +4,16 @@
 // the rounding allowance lifts it by one unit of its last digit. The sums are
 // split into shards so the runs spread over the test workers.
 //
-// A run under wine costs 30 to 50 times a native one, too much for every sum
-// on a small machine. The Windows build's texts of every sum are checked in
-// its unit tests under wine (RootDomain); here the Windows program runs on
-// every eighth sum, the lifted ones, and the first and last 256.
+// A run under wine or qemu costs 30 to 50 times a native one, too much for
+// every sum on a small machine. The texts of every sum of such a build are
+// checked in its unit tests, run the same way (RootDomain); here its program
+// runs on every eighth sum, the lifted ones, and the first and last 256.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "emulator.h"
 #include "exact_decimal.h"
 #include "harness.h"
 #include "rounded_up_sums.h"
@@ -27,7 +28,7 @@ constexpr int sumsPerShard = 32768 / shards;
 
 using testing_support::roundedUpSums;
 
-bool runsUnderWine(int sum) { return sum % 8 == 0 || roundedUpSums.count(sum) || sum < 256 || sum >= 32768 - 256; }
+bool runsEmulated(int sum) { return sum % 8 == 0 || roundedUpSums.count(sum) || sum < 256 || sum >= 32768 - 256; }
 
 // The exponent form of the correctly rounded root, from the exact value of
 // the correctly rounded double root; the allowance's sums one unit higher.
@@ -54,7 +55,7 @@ TEST_P(SciDomain, WritesTheRoundedRootOfEverySum) {
     const std::string program = programPath("pobeda-sci");
     int mismatches = 0;
     for (int sum = first; sum < first + sumsPerShard && mismatches < 5; ++sum) {
-        if (wine::active() && !runsUnderWine(sum)) continue;
+        if ((wine::active() || emulator::active()) && !runsEmulated(sum)) continue;
         // The sum as the first minimum; the second is 0.
         testing_support::writeFile(folder.inWork(pobedaIn), std::to_string(sum) + ' ' + std::to_string(sum) + " 0 0");
         Outcome outcome = runIn(folder, {program});

@@ -36,9 +36,13 @@ bool active() { return EMULATOR[0] != '\0'; }
 
 std::vector<std::string> launched(const std::vector<std::string>& command) {
     if (!active() || command.empty()) return command;
+    // The program comes first, or after strace and its words; any other
+    // command (addr2line naming a program, say) runs as it is.
     auto program = command.begin();
-    while (program != command.end() && !isForeignExecutable(*program)) ++program;
-    if (program == command.end()) return command;
+    const std::string& first = command[0];
+    if (first.size() >= 7 && first.compare(first.size() - 7, 7, "/strace") == 0)
+        while (program != command.end() && !isForeignExecutable(*program)) ++program;
+    if (program == command.end() || !isForeignExecutable(*program)) return command;
     std::vector<std::string> words(command.begin(), program);
     words.push_back(EMULATOR);
     words.insert(words.end(), program, command.end());

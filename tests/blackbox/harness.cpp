@@ -485,12 +485,12 @@ Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& comm
 }
 
 std::vector<Call> programCalls(const std::vector<Call>& calls, const TestFolder& folder) {
-    if (!wine::active()) return calls;
+    if (!wine::active() && !emulator::active()) return calls;
     const std::string within = folder.aside("");
     std::vector<Call> chosen;
     for (const auto& call : calls) {
         if (call.path.compare(0, within.size(), within) != 0) continue;
-        if (!chosen.empty()) {
+        if (wine::active() && !chosen.empty()) {
             Call& last = chosen.back();
             if (call.name == "read" && last.name == "read" && call.fd == last.fd && last.result >= 0 &&
                 last.result < last.size && call.size == last.size - last.result) {

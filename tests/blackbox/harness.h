@@ -168,9 +168,10 @@ Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& comm
                   const RunOptions& options = {});
 
 // The calls the program made on the test folder's files, as the program
-// made them. Natively that is every call; under wine, wine's own file calls
-// are left out and a short read that wine completes with a read of the rest
-// counts as the one read it is (wine::traced).
+// made them. Natively that is every call; under wine or qemu the loader's
+// own file calls are left out (emulator::cannot::traceTheProgramAlone), and
+// a short read that wine completes with a read of the rest counts as the one
+// read it is (wine::traced).
 std::vector<Call> programCalls(const std::vector<Call>& calls, const TestFolder& folder);
 
 // The calls on a descriptor whose path ends with the suffix.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "emulator.h"
 #include "harness.h"
 #include "task_files.h"
 #include "wine.h"
@@ -461,6 +462,8 @@ class StartUp : public ::testing::TestWithParam<StartUpRow> {};
 TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
     // The Win32 layer's start-up failures: Win32ExceptionHook in its unit tests.
     if (wine::active()) GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
+    // The calls injected into are qemu's own as much as the program's.
+    if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     const StartUpRow& row = GetParam();

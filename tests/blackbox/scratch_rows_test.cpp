@@ -1,5 +1,6 @@
 // scratch touches no file: its rows among the task files and without them,
 // and the file calls strace sees it make, which are none.
+#include "emulator.h"
 #include "rows.h"
 #include "wine.h"
 
@@ -23,6 +24,7 @@ PROGRAM_ROWS(scratchRows());
 
 TEST(Untouched, ScratchMakesNoFileCall) {
     if (!findTool("strace")) GTEST_SKIP() << "strace is not installed";
+    if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     TestFolder folder;
     const Folder taskFiles = {{pobedaIn, file("1 2 3 4")}, {schoolsIn, file("1\r\nA 1\r\n")}};
     folder.populate(taskFiles);
