@@ -455,6 +455,30 @@ TEST_P(HostileRun, EndsWithTheCodeAndWholeBlocks) { expectRun(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
+// A program started as a background job of a non-interactive shell, which
+// starts it with SIGINT ignored: a SIGINT does not end it, against the
+// program started at the shell's foreground.
+TEST(BackgroundJob, IsNotEndedBySigint) {
+    if (wine::active()) GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition";
+    const std::string probe = programPath("taskio-probe") + " bind-out open-out sigint text:5 close-out";
+    const struct {
+        const char* how;
+        std::string script;
+        int status;
+        std::optional<int> report;
+        Folder changes;
+    } jobs[] = {{"in the background", probe + " & wait $!", 0, std::nullopt, {{probeOut, file("abcde")}}},
+                {"in the foreground", probe, 217, 217, {{probeOut, file("")}}}};
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.how);
+        TestFolder folder;
+        folder.populate({});
+        Outcome outcome = runIn(folder, {"/bin/sh", "-c", job.script}, {.stdoutThroughPipe = true});
+        ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, job.status, job.report));
+        expectFolder(folder, {}, job.changes);
+    }
+}
+
 // An output that is a FIFO whose reader leaves after the program opened it:
 // the write fails (EPIPE), which is a disk write error, not a signal. The
 // write is held back by strace until the reader is gone.

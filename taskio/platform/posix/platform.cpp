@@ -119,7 +119,7 @@ constexpr int linkLimit = 40;
 // itself. False when the path does not fit.
 bool resolveLinkTarget(const char* link, const char* target, std::size_t length, char (&into)[pathCapacity]) {
     std::size_t folder = 0;  // the length of the link's folder part, its last '/' included
-    if (target[0] != '/')
+    if (length == 0 || target[0] != '/')
         for (std::size_t i = 0; link[i] != '\0'; ++i)
             if (link[i] == '/') folder = i + 1;
     if (folder + length >= pathCapacity) return false;
