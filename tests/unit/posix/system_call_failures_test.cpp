@@ -77,7 +77,7 @@ struct Injection {
     // made again is one call to it.
     std::array<int, entryCount> scriptedCalls{};
     int sweptHits = 0;
-    int sweptFd = -1;                    // the descriptor the swept call was given, if any
+    int sweptFd = -1;                    // the descriptor the swept call was given, if it takes one
     bool sweptAfterFailedWrite = false;  // the swept call came after a failed or short write
     bool writeFailed = false;
     // Dispositions: the caller's SIGINT, and what start-up asked for each signal.
@@ -86,6 +86,9 @@ struct Injection {
     std::string report{};  // what reached standard output
     jmp_buf* exitTo = nullptr;
     int exitStatus = -1;
+    // Called before each call, with the call's number among its entry's: what
+    // another process does meanwhile.
+    void (*meanwhile)(int entry, int seen) = nullptr;
 } injection;
 
 SystemCalls defaults;
@@ -104,12 +107,16 @@ struct Hook<R (*)(A...)> {
         auto hits = [](const Fault& fault, int seen) {
             return fault.entry == entry && (seen == fault.at || (fault.persistent && seen > fault.at));
         };
+        constexpr bool takesDescriptor = entry == fstatEntry || entry == flockEntry || entry == ftruncateEntry ||
+                                         entry == lseekEntry || entry == readEntry || entry == writeEntry ||
+                                         entry == closeEntry;
         int fd = -1;
-        if constexpr (sizeof...(A) > 0 && std::is_same_v<std::tuple_element_t<0, std::tuple<A...>>, int>)
-            fd = std::get<0>(std::tuple<A...>(args...));
+        if constexpr (takesDescriptor) fd = std::get<0>(std::tuple<A...>(args...));
         // The scripted failure is one of a task file's calls.
         const bool taskFileCall = !(fd >= 0 && fd <= 2);
-        if (hits(injection.swept, ++injection.calls[entry])) {
+        ++injection.calls[entry];
+        if (injection.meanwhile != nullptr) injection.meanwhile(entry, injection.calls[entry]);
+        if (hits(injection.swept, injection.calls[entry])) {
             if (injection.swept.error != EINTR && taskFileCall) ++injection.scriptedCalls[entry];
             if (++injection.sweptHits == 1) {
                 injection.sweptAfterFailedWrite = injection.writeFailed;
@@ -594,6 +601,25 @@ TEST_F(SystemCallFailures, AnOutputThatCannotBeTakenIsNotLeftBehind) {
         EXPECT_EQ(failed.files.at("out.txt"), clean.files.at("out.txt")) << what;
         EXPECT_EQ(failed.links, clean.links) << what;
     }
+}
+
+TEST_F(SystemCallFailures, AFileAnotherMadeFirstIsNotTakenAway) {
+    // Another process makes the file where the links point just before this
+    // run's exclusive create of it: the open takes that file, and when its
+    // lock then fails the file stays as the other made it.
+    runTask();
+    const auto calls = injection.calls;
+    static int lastOpen;
+    lastOpen = calls[openEntry];
+    injection = Injection{.swept = {.entry = flockEntry, .at = calls[flockEntry], .error = ENOLCK},
+                          .meanwhile = [](int entry, int seen) {
+                              if (entry == openEntry && seen == lastOpen)
+                                  testing_support::writeFile("target.txt", "theirs");
+                          }};
+    Outcome failed = runTask();
+    EXPECT_EQ(failed.status, 37);
+    EXPECT_EQ(failed.failedStep, "open target.txt");
+    EXPECT_EQ(failed.files.count("target.txt") != 0 ? failed.files.at("target.txt") : "<gone>", "theirs");
 }
 
 TEST_F(SystemCallFailures, AnOutputThroughLinksIsMadeWhereTheLastOnePoints) {
