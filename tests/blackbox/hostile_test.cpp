@@ -1,8 +1,9 @@
 // The programs in hostile surroundings: a file-size limit, a standard output
 // that is a pipe nobody reads, closed standard descriptors, an output that is
 // a FIFO whose reader left, calls that fail or are interrupted (injected by
-// strace on the task files), start-up calls that fail, and fault signals the
-// parent left blocked. No run may end by a signal, no report may land in a
+// strace on the task files), start-up calls that fail, outputs through
+// symbolic links to missing files, fault signals the parent left blocked and
+// a SIGINT it left ignored. No run may end by a signal, no report may land in a
 // task file, and every file keeps what it held or whole 256-byte blocks.
 #include <fcntl.h>
 #include <signal.h>
