@@ -17,6 +17,8 @@ std::uint16_t openForReading(const char* path, Handle& handle);
 
 // Creates a file, or empties an existing one, for writing, held exclusively;
 // a file held elsewhere is left as it was. isDevice tells a character device.
+// A file this call made is taken away again when the call then fails, also
+// one made where a symbolic link to a missing file points.
 std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice);
 
 // Reads at most size bytes; got is 0 at the end of the file.

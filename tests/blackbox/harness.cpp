@@ -335,6 +335,11 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         sigemptyset(&blocked);
         for (int signal : options.blockedSignals) sigaddset(&blocked, signal);
         ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+        struct sigaction disposition {};
+        disposition.sa_handler = SIG_DFL;
+        ::sigaction(SIGINT, &disposition, nullptr);
+        disposition.sa_handler = SIG_IGN;
+        for (int signal : options.ignoredSignals) ::sigaction(signal, &disposition, nullptr);
         auto limit = [&](int resource, std::optional<rlim_t> bytes, const char* what) {
             if (!bytes) return;
             rlimit value{*bytes, *bytes};

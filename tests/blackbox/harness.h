@@ -110,6 +110,10 @@ struct RunOptions {
     std::vector<int> closedDescriptors{};
     // Signals blocked when the program starts.
     std::vector<int> blockedSignals{};
+    // Signals ignored when the program starts, as a shell starts a background
+    // job with SIGINT ignored; SIGINT is otherwise at its default, whatever
+    // the test run itself was left with.
+    std::vector<int> ignoredSignals{};
     // When set: SIGINT goes to the program, as Ctrl-C, once this entry of
     // work() exists, so the program has got that far.
     std::string interruptOnceExists{};

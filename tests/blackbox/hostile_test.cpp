@@ -1,8 +1,9 @@
 // The programs in hostile surroundings: a file-size limit, a standard output
 // that is a pipe nobody reads, closed standard descriptors, an output that is
 // a FIFO whose reader left, calls that fail or are interrupted (injected by
-// strace on the task files), start-up calls that fail, and fault signals the
-// parent left blocked. No run may end by a signal, no report may land in a
+// strace on the task files), start-up calls that fail, outputs through
+// symbolic links to missing files, fault signals the parent left blocked and
+// a SIGINT it left ignored. No run may end by a signal, no report may land in a
 // task file, and every file keeps what it held or whole 256-byte blocks.
 #include <fcntl.h>
 #include <signal.h>
@@ -307,6 +308,35 @@ std::vector<Row> rows() {
          .status = 161,
          .report = 161,
          .madeAndTakenAway = true},
+        // An output that is a symbolic link to a missing file: the file the
+        // failed open made where the link points is taken away, the link stays.
+        {.name = "enolck_lock_through_dangling_link_leaves_no_target_37",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo("missing.out")}},
+         .options = piped,
+         .strace = inject("flock", "missing.out", "ENOLCK", 1),
+         .status = 37,
+         .report = 37,
+         .madeAndTakenAway = true},
+        {.name = "eio_examine_through_link_chain_leaves_no_target_161",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")},
+                    {pobedaOut, symlinkTo("links/next")},
+                    {"links", directory()},
+                    {"links/next", symlinkTo("../missing.out")}},
+         .options = piped,
+         .strace = inject("newfstatat", "missing.out", "EIO", 1),
+         .status = 161,
+         .report = 161,
+         .madeAndTakenAway = true},
+        {.name = "link_chain_to_missing_file_is_written_where_it_points",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")},
+                    {pobedaOut, symlinkTo("links/next")},
+                    {"links", directory()},
+                    {"links/next", symlinkTo("../missing.out")}},
+         .options = piped,
+         .changes = {{"missing.out", file(spaces(9) + "2")}}},
         {.name = "enolck_lock_old_output_keeps_it_37",
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
@@ -355,6 +385,19 @@ std::vector<Row> rows() {
          .options = {.blockedSignals = {SIGINT}},
          .status = 217,
          .report = 217},
+
+        // A SIGINT the caller left ignored, as a shell starts a background
+        // job, stays ignored: the run goes on and ends as usual.
+        {.name = "ignored_sigint_stays_ignored_0",
+         .program = "taskio-probe",
+         .args = {"bind-out", "open-out", "sigint", "text:5", "close-out"},
+         .options = {.ignoredSignals = {SIGINT}},
+         .changes = {{probeOut, file("abcde")}}},
+        {.name = "ignored_and_blocked_sigint_stays_ignored_0",
+         .program = "taskio-probe",
+         .args = {"bind-out", "open-out", "sigint", "text:5", "close-out"},
+         .options = {.blockedSignals = {SIGINT}, .ignoredSignals = {SIGINT}},
+         .changes = {{probeOut, file("abcde")}}},
     };
 }
 
@@ -371,6 +414,8 @@ void expectRun(const Row& row) {
     if (wine::active() && !row.strace.empty() && !injectsReadOrWrite(row))
         GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
     if (wine::active() && !row.options.blockedSignals.empty()) GTEST_SKIP() << wine::posixOnly::blockedSignals;
+    if (wine::active() && !row.options.ignoredSignals.empty())
+        GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition; a Windows program has none";
     if (wine::active() && row.options.closedDescriptors.size() == 3)
         GTEST_SKIP() << wine::differences::closedStandardDescriptors;
     TestFolder folder;
@@ -412,6 +457,30 @@ TEST_P(HostileRun, EndsWithTheCodeAndWholeBlocks) { expectRun(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
+// A program started as a background job of a non-interactive shell, which
+// starts it with SIGINT ignored: a SIGINT does not end it, against the
+// program started at the shell's foreground.
+TEST(BackgroundJob, IsNotEndedBySigint) {
+    if (wine::active()) GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition";
+    const std::string probe = programPath("taskio-probe") + " bind-out open-out sigint text:5 close-out";
+    const struct {
+        const char* how;
+        std::string script;
+        int status;
+        std::optional<int> report;
+        Folder changes;
+    } jobs[] = {{"in the background", probe + " & wait $!", 0, std::nullopt, {{probeOut, file("abcde")}}},
+                {"in the foreground", probe, 217, 217, {{probeOut, file("")}}}};
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job.how);
+        TestFolder folder;
+        folder.populate({});
+        Outcome outcome = runIn(folder, {"/bin/sh", "-c", job.script}, {.stdoutThroughPipe = true});
+        ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, job.status, job.report));
+        expectFolder(folder, {}, job.changes);
+    }
+}
+
 // An output that is a FIFO whose reader leaves after the program opened it:
 // the write fails (EPIPE), which is a disk write error, not a signal. The
 // write is held back by strace until the reader is gone.
@@ -450,6 +519,9 @@ struct StartUpRow {
     std::vector<std::string> strace;
     std::vector<int> closed;
     int status;
+    // When set: the start of the call that strace failed, as its log shows it.
+    std::string failedCall{};
+    std::vector<int> ignoredSignals{};
 };
 
 void PrintTo(const StartUpRow& row, std::ostream* os) {
@@ -474,18 +546,60 @@ TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
     std::vector<std::string> command = {*strace, "-f", "-o", folder.aside("strace.log")};
     command.insert(command.end(), row.strace.begin(), row.strace.end());
     command.push_back(programPath("pobeda"));
-    Outcome outcome = runIn(folder, command, {.stdoutThroughPipe = true, .closedDescriptors = row.closed});
+    Outcome outcome = runIn(
+        folder, command,
+        {.stdoutThroughPipe = true, .closedDescriptors = row.closed, .ignoredSignals = row.ignoredSignals});
     ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.status, row.status));
     expectFolder(folder, before, {});
+    if (!row.failedCall.empty()) {
+        std::string log = readFile(folder.aside("strace.log")).value_or("");
+        std::string injected;
+        for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
+            end = log.find('\n', at);
+            if (end == std::string::npos) end = log.size();
+            std::string line = log.substr(at, end - at);
+            if (line.find("(INJECTED)") != std::string::npos) injected = line;
+        }
+        EXPECT_NE(injected.find(row.failedCall), std::string::npos) << "the failed call was: " << injected;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Injected, StartUp,
     ::testing::Values(
         StartUpRow{"first_handler_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=1"}, {}, 22},
-        StartUpRow{"last_handler_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=5"}, {}, 22},
-        StartUpRow{"ignoring_sigpipe_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=6"}, {}, 22},
-        StartUpRow{"ignoring_sigxfsz_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=7"}, {}, 22},
+        StartUpRow{"last_fault_handler_einval_22",
+                   {"-e", "inject=rt_sigaction:error=EINVAL:when=4"},
+                   {},
+                   22,
+                   "rt_sigaction(SIGILL, {"},
+        StartUpRow{"asking_sigint_disposition_einval_22",
+                   {"-e", "inject=rt_sigaction:error=EINVAL:when=5"},
+                   {},
+                   22,
+                   "rt_sigaction(SIGINT, NULL, "},
+        StartUpRow{"last_handler_einval_22",
+                   {"-e", "inject=rt_sigaction:error=EINVAL:when=6"},
+                   {},
+                   22,
+                   "rt_sigaction(SIGINT, {"},
+        StartUpRow{"ignoring_sigpipe_einval_22",
+                   {"-e", "inject=rt_sigaction:error=EINVAL:when=7"},
+                   {},
+                   22,
+                   "rt_sigaction(SIGPIPE, {"},
+        StartUpRow{"ignoring_sigxfsz_einval_22",
+                   {"-e", "inject=rt_sigaction:error=EINVAL:when=8"},
+                   {},
+                   22,
+                   "rt_sigaction(SIGXFSZ, {"},
+        // SIGINT left ignored gets no handler: the call after the query ignores SIGPIPE.
+        StartUpRow{"ignored_sigint_then_sigpipe_einval_22",
+                   {"-e", "inject=rt_sigaction:error=EINVAL:when=6"},
+                   {},
+                   22,
+                   "rt_sigaction(SIGPIPE, {",
+                   {SIGINT}},
         StartUpRow{"handler_interrupted_still_207", {"-e", "inject=rt_sigaction:error=EINTR:when=1"}, {}, 207},
         StartUpRow{"alternate_stack_enomem_12", {"-e", "inject=sigaltstack:error=ENOMEM:when=1"}, {}, 12},
         StartUpRow{"unblocking_einval_22", {"-e", "inject=rt_sigprocmask:error=EINVAL:when=1"}, {}, 22},

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -18,20 +19,12 @@ namespace taskio::platform {
 
 namespace posix {
 
+int openDefault(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
 SystemCalls systemCalls = {
-    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-    ::fstat,
-    ::flock,
-    ::ftruncate,
-    ::lseek,
-    ::read,
-    ::write,
-    ::close,
-    ::unlink,
-    ::sigaction,
-    ::sigaltstack,
-    ::sigprocmask,
-    ::_exit,
+#define TASKIO_SYSTEM_CALL_DEFAULT(name, call) call,
+    TASKIO_POSIX_SYSTEM_CALLS(TASKIO_SYSTEM_CALL_DEFAULT)
+#undef TASKIO_SYSTEM_CALL_DEFAULT
 };
 
 unsigned short codeFromErrno(int error, bool creating) {
@@ -114,20 +107,75 @@ std::uint16_t openForReading(const char* path, Handle& handle) {
     return 0;
 }
 
-std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice) {
-    // Made here only when it did not exist, so that a failure below can take
-    // away what this open made and nothing else. An existing file is not
-    // truncated at the open: a file that another opener holds must stay as
-    // it was, so it is emptied only once the lock is ours.
-    bool created = true;
-    int fd = openFile(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd < 0 && errno == EEXIST) {
-        created = false;
-        fd = openFile(path, O_WRONLY);
-        // Gone again, or a symlink to nothing yet: its target is made where
-        // it points, and is not ours to take away.
-        if (fd < 0 && errno == ENOENT) fd = openFile(path, O_WRONLY | O_CREAT);
+namespace {
+
+// Room for a path that a symbolic link resolves to.
+constexpr std::size_t pathCapacity = 4096;
+// Links followed before the name counts as a loop, as the kernel counts.
+constexpr int linkLimit = 40;
+
+// Puts into `into` the path that `target`, read from the link `link`, names:
+// a relative target is taken from the link's folder. `link` may be `into`
+// itself. False when the path does not fit.
+bool resolveLinkTarget(const char* link, const char* target, std::size_t length, char (&into)[pathCapacity]) {
+    std::size_t folder = 0;  // the length of the link's folder part, its last '/' included
+    if (length == 0 || target[0] != '/')
+        for (std::size_t i = 0; link[i] != '\0'; ++i)
+            if (link[i] == '/') folder = i + 1;
+    if (folder + length >= pathCapacity) return false;
+    for (std::size_t i = 0; i < folder; ++i) into[i] = link[i];
+    for (std::size_t i = 0; i < length; ++i) into[folder + i] = target[i];
+    into[folder + length] = '\0';
+    return true;
+}
+
+// Opens the output for writing, making it when nothing is there, and says
+// whether this open made it and under which name. A name that is a symbolic
+// link, or a chain of them, to a missing file makes the file where the last
+// link points; that path goes into `made`, and the file counts as ours only
+// when an exclusive create of that very path made it, so that a failure
+// later takes away what this run made and never a file another made.
+int openOrMake(const char* path, char (&made)[pathCapacity], const char*& madeName, bool& created) {
+    created = false;
+    const char* name = path;
+    for (int links = 0; links <= linkLimit; ++links) {
+        int fd = openFile(name, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0) {
+            created = true;
+            madeName = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+        fd = openFile(name, O_WRONLY);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        // The name is there, yet opening it finds no file: a link to a
+        // missing one, or a name that went away in between.
+        char target[pathCapacity];
+        ssize_t length = retried([&] { return systemCalls.readlink(name, target, sizeof target); });
+        if (length < 0) {
+            if (errno == ENOENT || errno == EINVAL) continue;  // gone, or no longer a link: look again
+            return -1;
+        }
+        if (!resolveLinkTarget(name, target, static_cast<std::size_t>(length), made)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        name = made;
     }
+    errno = ELOOP;
+    return -1;
+}
+
+}  // namespace
+
+std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice) {
+    // An existing file is not truncated at the open: a file that another
+    // opener holds must stay as it was, so it is emptied only once the lock
+    // is ours.
+    char made[pathCapacity];
+    const char* madeName = nullptr;
+    bool created = false;
+    int fd = openOrMake(path, made, madeName, created);
     if (fd < 0) return codeFromErrno(errno, true);
 
     struct stat status;
@@ -144,7 +192,7 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
         error = errno;
     }
     if (error != 0) {
-        if (created) retried([&] { return systemCalls.unlink(path); });
+        if (created) retried([&] { return systemCalls.unlink(madeName); });
         systemCalls.close(fd);
         return codeFromErrno(error, true);
     }
@@ -199,8 +247,8 @@ alignas(16) std::uint8_t alternateStack[64 * 1024];
 // How far from the stack pointer a fault still counts as running out of stack.
 constexpr std::uintptr_t stackOverflowReach = 64 * 1024;
 
-// The signals that stand for processor exceptions and Ctrl-C.
-constexpr int handledSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGINT};
+// The signals that stand for processor exceptions; SIGINT stands for Ctrl-C.
+constexpr int faultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
 
 // The run-time error a signal stands for, and whether the floating-point
 // unit is reset before the report.
@@ -278,7 +326,8 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     // by a fault.
     sigset_t handled;
     sigemptyset(&handled);
-    for (int signal : handledSignals) sigaddset(&handled, signal);
+    for (int signal : faultSignals) sigaddset(&handled, signal);
+    sigaddset(&handled, SIGINT);
     if (retried([&] { return systemCalls.sigprocmask(SIG_UNBLOCK, &handled, nullptr); }) != 0)
         return codeFromErrno(errno);
 
@@ -290,8 +339,15 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     struct sigaction action {};
     action.sa_sigaction = onSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    for (int signal : handledSignals)
+    for (int signal : faultSignals)
         if (setAction(signal, action) != 0) return codeFromErrno(errno);
+
+    // A SIGINT that the caller left ignored stays ignored, as a shell's
+    // background job expects; otherwise Ctrl-C ends the run with its report.
+    struct sigaction callers {};
+    if (retried([&] { return systemCalls.sigaction(SIGINT, nullptr, &callers); }) != 0) return codeFromErrno(errno);
+    const bool sigintIgnored = (callers.sa_flags & SA_SIGINFO) == 0 && callers.sa_handler == SIG_IGN;
+    if (!sigintIgnored && setAction(SIGINT, action) != 0) return codeFromErrno(errno);
 
     // A write to a pipe without reader or beyond the file-size limit fails
     // with an error the file layer reports, instead of ending the run.
@@ -303,8 +359,8 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
 }
 
 void exitProcess(int status) {
-    posix::systemCalls.exit(status);
-    __builtin_unreachable();
+    // _exit does not return; should the call ever come back, it is made again.
+    for (;;) posix::systemCalls.exit(status);
 }
 
 }  // namespace taskio::platform

@@ -3,28 +3,57 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace taskio::platform::posix {
 
+// The open the table holds: ::open with its mode always given.
+int openDefault(const char* path, int flags, mode_t mode);
+
+// Every entry of the table: its name and the call it makes by default. This
+// one list makes the table's members, the default table and the names, so a
+// test that walks the names reaches every entry, a new one included.
+#define TASKIO_POSIX_SYSTEM_CALLS(X) \
+    X(open, openDefault)             \
+    X(fstat, ::fstat)                \
+    X(flock, ::flock)                \
+    X(ftruncate, ::ftruncate)        \
+    X(lseek, ::lseek)                \
+    X(read, ::read)                  \
+    X(write, ::write)                \
+    X(close, ::close)                \
+    X(unlink, ::unlink)              \
+    X(readlink, ::readlink)          \
+    X(sigaction, ::sigaction)        \
+    X(sigaltstack, ::sigaltstack)    \
+    X(sigprocmask, ::sigprocmask)    \
+    X(exit, ::_exit) /* never returns */
+
+// The call's pointer type without its noexcept, so that a plain function or
+// lambda can take an entry's place.
+template <class Result, class... Arguments>
+Result (*withoutNoexcept(Result (*call)(Arguments...)))(Arguments...) {
+    return call;
+}
+
 struct SystemCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*fstat)(int fd, struct stat* status);
-    int (*flock)(int fd, int operation);
-    int (*ftruncate)(int fd, off_t length);
-    off_t (*lseek)(int fd, off_t offset, int whence);
-    ssize_t (*read)(int fd, void* into, size_t size);
-    ssize_t (*write)(int fd, const void* from, size_t size);
-    int (*close)(int fd);
-    int (*unlink)(const char* path);
-    int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* old);
-    int (*sigaltstack)(const stack_t* stack, stack_t* old);
-    int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);
-    void (*exit)(int status);  // never returns
+#define TASKIO_SYSTEM_CALL_MEMBER(name, call) decltype(withoutNoexcept(&call)) name;
+    TASKIO_POSIX_SYSTEM_CALLS(TASKIO_SYSTEM_CALL_MEMBER)
+#undef TASKIO_SYSTEM_CALL_MEMBER
 };
 
 extern SystemCalls systemCalls;
+
+// The entries' names, in the table's order.
+inline constexpr const char* systemCallNames[] = {
+#define TASKIO_SYSTEM_CALL_NAME(name, call) #name,
+    TASKIO_POSIX_SYSTEM_CALLS(TASKIO_SYSTEM_CALL_NAME)
+#undef TASKIO_SYSTEM_CALL_NAME
+};
+inline constexpr int systemCallCount = sizeof systemCallNames / sizeof systemCallNames[0];
 
 // The run-time error code for an errno of a failed open, read or start-up
 // call; never 0. Creating a file, ENOENT can only mean a missing directory
