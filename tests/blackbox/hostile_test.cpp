@@ -462,7 +462,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()),
 // program started at the shell's foreground.
 TEST(BackgroundJob, IsNotEndedBySigint) {
     if (wine::active()) GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition";
-    const std::string probe = programPath("taskio-probe") + " bind-out open-out sigint text:5 close-out";
+    // The shell starts the probe itself, under the emulator when there is one.
+    std::string probe;
+    for (const auto& word :
+         emulator::launched({programPath("taskio-probe"), "bind-out", "open-out", "sigint", "text:5", "close-out"}))
+        probe += (probe.empty() ? "" : " ") + word;
     const struct {
         const char* how;
         std::string script;
