@@ -78,15 +78,16 @@ std::uint16_t setUpFailure() { return codeFromError(GetLastError()); }
 
 // After a failed or short write to a disk file: the file is cut back to
 // where it stood before the write, so it keeps only whole earlier writes.
+// A stream keeps what it was sent. A handle whose type cannot be told is cut
+// back too: on anything but a disk file the calls fail and change nothing.
 void cutBack(HANDLE file, DWORD written) {
-    if (systemCalls.getFileType(file) != FILE_TYPE_DISK) return;
-    LONG high = 0;
+    if (written == 0) return;  // nothing of this write reached the file
+    const DWORD type = systemCalls.getFileType(file);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return;
+    // Back by the bytes written: at most a block, a negative 64-bit distance.
+    LONG high = -1;
     SetLastError(NO_ERROR);
-    DWORD low = systemCalls.setFilePointer(file, 0, &high, FILE_CURRENT);
-    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return;
-    std::uint64_t end = (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32 | low) - written;
-    high = static_cast<LONG>(end >> 32);
-    if (systemCalls.setFilePointer(file, static_cast<LONG>(end & 0xFFFFFFFF), &high, FILE_BEGIN) ==
+    if (systemCalls.setFilePointer(file, -static_cast<LONG>(written), &high, FILE_CURRENT) ==
             INVALID_SET_FILE_POINTER &&
         GetLastError() != NO_ERROR)
         return;
