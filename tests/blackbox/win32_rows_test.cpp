@@ -4,11 +4,13 @@
 // differs from Windows, checked as wine behaves.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -112,6 +114,24 @@ TEST(WineDifference, RootEmptiesAReadOnlyOutputAndWritesIt) {
     EXPECT_EQ(shown(outcome.out), "");
     Entry answer = readOnly("         2");
     expectFolder(folder, before, {{pobedaOut, answer}});
+}
+
+TEST(WineDifference, AHiddenOrSystemOutputIsOverwritten) {
+    // wine::differences::hiddenOrSystemOutputOverwritten: Windows ends these
+    // runs with 5 and leaves pobeda.out as it was. wine keeps a file's DOS
+    // attributes in this extended attribute, as a hexadecimal number.
+    for (const char* attributes : {"0x2", "0x4"}) {
+        const Folder before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file("old answer")}};
+        TestFolder folder;
+        folder.populate(before);
+        const std::string out = folder.inWork(pobedaOut);
+        if (::setxattr(out.c_str(), "user.DOSATTRIB", attributes, std::strlen(attributes), 0) != 0)
+            GTEST_SKIP() << "the test folder's file system keeps no user extended attributes";
+        Outcome outcome = runIn(folder, {programPath("pobeda")});
+        EXPECT_EQ(outcome.status, 0) << attributes << ": " << wine::differences::hiddenOrSystemOutputOverwritten;
+        EXPECT_EQ(shown(outcome.out), "");
+        expectFolder(folder, before, {{pobedaOut, file("         2")}});
+    }
 }
 
 TEST(WineDifference, AnUnhandledControlCExceptionEndsTheRunWithStatus1) {
