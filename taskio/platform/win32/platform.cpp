@@ -1,7 +1,9 @@
 // The Win32 platform layer: task files through CreateFileA with share mode 0,
 // ReadFile and WriteFile; processor exceptions through the process's
 // unhandled-exception filter, Ctrl-C through a console control handler. Both
-// resume the main thread, on a stack of its own, in the exception hook.
+// resume the main thread, on a stack of its own, in the exception hook; a
+// Ctrl-C that finds the main thread inside a system routine ends the run
+// from the handler's own thread instead.
 #include <windows.h>
 
 #include <cstdint>
