@@ -153,8 +153,8 @@ HANDLE mainThread = nullptr;
 // The program's own code: a thread running it holds no lock of the system's.
 std::uintptr_t codeStart = 0, codeEnd = 0;
 // The top of the main thread's stack, the end of the search for where it
-// left the program's code.
-std::uintptr_t mainStackTop = 0;
+// left the program's code, and the most the stack can grow to.
+std::uintptr_t mainStackTop = 0, mainStackReserve = 0;
 
 // Set once the run is ending: by the first processor exception or Ctrl-C,
 // and by exitProcess. Nothing after it starts the end of the run again.
@@ -237,6 +237,8 @@ bool followsCall(std::uintptr_t address) {
 // The innermost return address into the program's code on the main thread's
 // stack from stackPointer up: where the program called into the system.
 const void* returnPointIntoCode(std::uintptr_t stackPointer) {
+    // A stack pointer outside the main stack is not searched.
+    if (stackPointer > mainStackTop || mainStackTop - stackPointer > mainStackReserve) return nullptr;
     for (std::uintptr_t slot = stackPointer & ~std::uintptr_t{3}; slot + 4 <= mainStackTop; slot += 4) {
         const std::uintptr_t word = *reinterpret_cast<const volatile std::uint32_t*>(slot);
         if (inCode(word) && word - codeStart >= 2 && followsCall(word)) return reinterpret_cast<const void*>(word);
@@ -291,6 +293,7 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     std::uint32_t stackTop = 0;
     asm("movl %%fs:4, %0" : "=r"(stackTop));
     mainStackTop = stackTop;
+    mainStackReserve = headers->OptionalHeader.SizeOfStackReserve;
     // Room on the main stack for the filter after a stack overflow. Without
     // it, where the system lacks it or refuses it, the report of a stack
     // overflow still comes wherever the system leaves the filter room.
