@@ -1,11 +1,18 @@
 // The Windows programs under wine: the exceptions that only 32-bit Windows
-// code raises, each giving its run-time error through the filter,
-// and the places where wine differs from Windows, checked as wine behaves.
+// code raises, each giving its run-time error through the filter, Ctrl-C
+// while the program waits inside a system call, and the places where wine
+// differs from Windows, checked as wine behaves.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +54,55 @@ INSTANTIATE_TEST_SUITE_P(Exceptions, Win32Fault,
                              return name;
                          });
 
+// The function and source line addr2line names for an address of the program.
+std::vector<std::string> placeOf(const std::string& program, std::uint32_t address) {
+    auto addr2line = findTool(wine::addressTool());
+    if (!addr2line) return {};
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", address);
+    TestFolder folder;
+    Outcome outcome = runIn(folder, {*addr2line, "-f", "-e", program, hex});
+    std::vector<std::string> lines;
+    std::stringstream text(outcome.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(Win32CtrlC, WhileAReadWaitsEndsTheRunAtOnceWithTheReport) {
+    // schools.in is a FIFO whose writer never writes, so the read of the
+    // count waits inside the system; schools-nodedup-early has created
+    // schools.out before it, and is interrupted once that exists.
+    if (!findTool(wine::addressTool())) GTEST_SKIP() << wine::addressTool() << " is not installed";
+    TestFolder folder;
+    folder.populate({});
+    const std::string fifo = folder.inWork(schoolsIn);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string program = programPath("schools-nodedup-early");
+    Outcome outcome = runIn(folder, {program}, {.stdoutThroughPipe = true, .interruptOnceExists = schoolsOut});
+    ::close(writer);
+    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, 217, 217));
+    EXPECT_EQ(shown(outcome.err), "") << "standard error";
+    EXPECT_EQ(readFile(folder.inWork(schoolsOut)), std::optional<std::string>(""));
+    struct stat status;
+    ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // The failure address is the program's own code (where it called into
+    // the system), never an address inside a system library.
+    auto report = parseReport(outcome.out);
+    ASSERT_TRUE(report);
+    auto failure = placeOf(program, report->failureAddress);
+    ASSERT_EQ(failure.size(), 2u) << shown(outcome.out);
+    EXPECT_NE(failure[0], "??") << shown(outcome.out);
+    EXPECT_TRUE(failure[1].find("/taskio/") != std::string::npos || failure[1].find("/schools/") != std::string::npos)
+        << failure[0] << " at " << failure[1];
+    auto frame = placeOf(program, report->frameAddress);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame[0], wine::startUpFunction());
+}
+
 TEST(WineDifference, RootEmptiesAReadOnlyOutputAndWritesIt) {
     // wine::differences::readOnlyFileAsRoot: Windows ends this run with 5.
     if (::geteuid() != 0) GTEST_SKIP() << "only root may write a read-only file";
@@ -58,6 +114,24 @@ TEST(WineDifference, RootEmptiesAReadOnlyOutputAndWritesIt) {
     EXPECT_EQ(shown(outcome.out), "");
     Entry answer = readOnly("         2");
     expectFolder(folder, before, {{pobedaOut, answer}});
+}
+
+TEST(WineDifference, AHiddenOrSystemOutputIsOverwritten) {
+    // wine::differences::hiddenOrSystemOutputOverwritten: Windows ends these
+    // runs with 5 and leaves pobeda.out as it was. wine keeps a file's DOS
+    // attributes in this extended attribute, as a hexadecimal number.
+    for (const char* attributes : {"0x2", "0x4"}) {
+        const Folder before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file("old answer")}};
+        TestFolder folder;
+        folder.populate(before);
+        const std::string out = folder.inWork(pobedaOut);
+        if (::setxattr(out.c_str(), "user.DOSATTRIB", attributes, std::strlen(attributes), 0) != 0)
+            GTEST_SKIP() << "the test folder's file system keeps no user extended attributes";
+        Outcome outcome = runIn(folder, {programPath("pobeda")});
+        EXPECT_EQ(outcome.status, 0) << attributes << ": " << wine::differences::hiddenOrSystemOutputOverwritten;
+        EXPECT_EQ(shown(outcome.out), "");
+        expectFolder(folder, before, {{pobedaOut, file("         2")}});
+    }
 }
 
 TEST(WineDifference, AnUnhandledControlCExceptionEndsTheRunWithStatus1) {

@@ -38,6 +38,11 @@ namespace differences {
 // it with error 5.
 inline constexpr const char* readOnlyFileAsRoot =
     "wine lets root open a read-only file for writing and empties it (Windows: error 5)";
+// A hidden or system file is opened for writing with CREATE_ALWAYS and
+// FILE_ATTRIBUTE_NORMAL, and emptied; Windows refuses it with error 5 and
+// leaves it as it was (the Win32 layer's unit tests check that refusal).
+inline constexpr const char* hiddenOrSystemOutputOverwritten =
+    "wine overwrites a hidden or system output file (Windows: error 5)";
 // A read-only file system refuses the open with error 5; Windows gives 19
 // (write-protected), code 150.
 inline constexpr const char* readOnlyFileSystem =

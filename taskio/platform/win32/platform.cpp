@@ -1,7 +1,9 @@
 // The Win32 platform layer: task files through CreateFileA with share mode 0,
 // ReadFile and WriteFile; processor exceptions through the process's
 // unhandled-exception filter, Ctrl-C through a console control handler. Both
-// resume the main thread, on a stack of its own, in the exception hook.
+// resume the main thread, on a stack of its own, in the exception hook; a
+// Ctrl-C that finds the main thread inside a system routine ends the run
+// from the handler's own thread instead.
 #include <windows.h>
 
 #include <cstdint>
@@ -13,28 +15,17 @@ namespace taskio::platform {
 
 namespace win32 {
 
-SystemCalls systemCalls = {
-    ::CreateFileA,
-    ::ReadFile,
-    ::WriteFile,
-    ::CloseHandle,
-    ::GetFileType,
-    ::GetStdHandle,
-    ::SetFilePointer,
-    ::SetEndOfFile,
-    ::DuplicateHandle,
-    ::SetThreadStackGuarantee,
-    ::SetUnhandledExceptionFilter,
-    ::SetConsoleCtrlHandler,
-    ::SuspendThread,
-    ::GetThreadContext,
-    ::SetThreadContext,
-    ::ResumeThread,
-    ::GetModuleHandleA,
-    ::Sleep,
-    ::ExitProcess,
-    ::TerminateProcess,
-};
+#define TASKIO_WIN32_DEFAULT(name, function) function,
+SystemCalls systemCalls = {TASKIO_WIN32_SYSTEM_CALLS(TASKIO_WIN32_DEFAULT)};
+#undef TASKIO_WIN32_DEFAULT
+
+BOOL WINAPI guaranteeStackWhereAvailable(PULONG size) {
+    HMODULE kernel = systemCalls.getModuleHandle("kernel32.dll");
+    FARPROC found = kernel != nullptr ? systemCalls.getProcAddress(kernel, "SetThreadStackGuarantee") : nullptr;
+    if (found == nullptr) return TRUE;
+    auto guarantee = reinterpret_cast<BOOL(WINAPI*)(PULONG)>(reinterpret_cast<void (*)()>(found));
+    return guarantee(size);
+}
 
 std::uint16_t codeFromError(DWORD error) {
     // Write-protected to general failure: the device and medium codes.
@@ -89,15 +80,16 @@ std::uint16_t setUpFailure() { return codeFromError(GetLastError()); }
 
 // After a failed or short write to a disk file: the file is cut back to
 // where it stood before the write, so it keeps only whole earlier writes.
+// A stream keeps what it was sent. A handle whose type cannot be told is cut
+// back too: on anything but a disk file the calls fail and change nothing.
 void cutBack(HANDLE file, DWORD written) {
-    if (systemCalls.getFileType(file) != FILE_TYPE_DISK) return;
-    LONG high = 0;
+    if (written == 0) return;  // nothing of this write reached the file
+    const DWORD type = systemCalls.getFileType(file);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return;
+    // Back by the bytes written: at most a block, a negative 64-bit distance.
+    LONG high = -1;
     SetLastError(NO_ERROR);
-    DWORD low = systemCalls.setFilePointer(file, 0, &high, FILE_CURRENT);
-    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return;
-    std::uint64_t end = (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32 | low) - written;
-    high = static_cast<LONG>(end >> 32);
-    if (systemCalls.setFilePointer(file, static_cast<LONG>(end & 0xFFFFFFFF), &high, FILE_BEGIN) ==
+    if (systemCalls.setFilePointer(file, -static_cast<LONG>(written), &high, FILE_CURRENT) ==
             INVALID_SET_FILE_POINTER &&
         GetLastError() != NO_ERROR)
         return;
@@ -158,21 +150,24 @@ namespace {
 ExceptionHook exceptionHook = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 HANDLE mainThread = nullptr;
-// The program's own image: its code holds no lock of the system's.
-std::uintptr_t imageStart = 0, imageEnd = 0;
+// The program's own code: a thread running it holds no lock of the system's.
+std::uintptr_t codeStart = 0, codeEnd = 0;
+// The top of the main thread's stack, the end of the search for where it
+// left the program's code, and the most the stack can grow to.
+std::uintptr_t mainStackTop = 0, mainStackReserve = 0;
 
 // Set once the run is ending: by the first processor exception or Ctrl-C,
-// which take the main thread over, and by exitProcess. Nothing after it
-// starts the end of the run again.
+// and by exitProcess. Nothing after it starts the end of the run again.
 volatile LONG ending = 0;
 // The exit status of the run that is ending.
 volatile UINT endingStatus = 0;
-// Set when a Ctrl-C took the main thread over: the system's thread that
-// called the control handler may still be on its way out, holding locks
-// that ExitProcess would wait for.
+// Set by a Ctrl-C: the system's thread that called the control handler may
+// still be on its way out, or the main thread be stopped inside a system
+// routine, holding locks that ExitProcess would wait for.
 volatile bool interrupted = false;
 
-// What the resumed main thread hands to the hook.
+// What the hook is handed, on the main thread resumed or on the thread of
+// the control handler.
 struct Failure {
     std::uint16_t code;
     const void* address;
@@ -187,8 +182,7 @@ alignas(16) std::uint8_t spareStack[64 * 1024];
 // so nothing before the hook's reset may touch the floating-point unit.
 [[noreturn]] void endFailedRun() {
     exceptionHook(failure.code, failure.address, failure.resetFpu);
-    systemCalls.exitProcess(failure.code);  // the hook never returns
-    __builtin_unreachable();
+    platform::exitProcess(failure.code);  // the hook never returns
 }
 
 // Makes the thread of the context go on in endFailedRun, on the spare stack,
@@ -211,49 +205,98 @@ LONG WINAPI onException(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// How often, a millisecond apart, the main thread is looked at for a moment
-// when it runs the program's own code, before it is taken over wherever it is.
-constexpr int takeOverAttempts = 1000;
+bool inCode(std::uintptr_t address) { return address >= codeStart && address < codeEnd; }
 
-// Runs on a thread of its own: the main thread is stopped, and resumed in the
-// hook with the failure reported where it was interrupted. It is taken over
-// only while it runs the program's own code: a system routine stopped half
-// way may hold a lock that the report's WriteFile then waits for forever.
-BOOL WINAPI onConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    if (InterlockedExchange(&ending, 1) != 0) return TRUE;
-    interrupted = true;
-    CONTEXT context{};
-    for (int attempt = 1;; ++attempt) {
-        context.ContextFlags = CONTEXT_CONTROL;
-        if (systemCalls.suspendThread(mainThread) == static_cast<DWORD>(-1) ||
-            !systemCalls.getThreadContext(mainThread, &context)) {
-            // The main thread cannot be taken over: the run ends from here,
-            // with no failure address to name.
-            failure = {217, nullptr, true};
-            endingStatus = 217;
-            endFailedRun();
+std::uint8_t codeByte(std::uintptr_t address) { return *reinterpret_cast<const volatile std::uint8_t*>(address); }
+
+// Whether an instruction of the program's code ends just before the address
+// and is a call: E8 with a 32-bit displacement, or FF /2 through a register
+// or memory, of 2 to 7 bytes. A word on the stack that passes is a return
+// address, not a code pointer that happens to lie there.
+bool followsCall(std::uintptr_t address) {
+    if (address - codeStart >= 5 && codeByte(address - 5) == 0xE8) return true;
+    for (std::uintptr_t length = 2; length <= 7; ++length) {
+        if (address - codeStart < length) break;
+        const std::uintptr_t start = address - length;
+        const std::uint8_t modrm = codeByte(start + 1);
+        if (codeByte(start) != 0xFF || (modrm >> 3 & 7) != 2) continue;
+        const unsigned mod = modrm >> 6, rm = modrm & 7;
+        std::uintptr_t size = 2;
+        if (mod != 3 && rm == 4) {  // a SIB byte follows
+            ++size;
+            if (mod == 0 && (codeByte(start + 2) & 7) == 5) size += 4;
         }
-        if ((context.Eip >= imageStart && context.Eip < imageEnd) || attempt == takeOverAttempts) break;
-        systemCalls.resumeThread(mainThread);
-        systemCalls.sleep(1);
+        if (mod == 0 && rm == 5) size += 4;
+        if (mod == 1) size += 1;
+        if (mod == 2) size += 4;
+        if (size == length) return true;
     }
-    resumeInHook(context, win32::outcomeOf(STATUS_CONTROL_C_EXIT));
-    systemCalls.setThreadContext(mainThread, &context);
-    systemCalls.resumeThread(mainThread);
-    return TRUE;
+    return false;
+}
+
+// The innermost return address into the program's code on the main thread's
+// stack from stackPointer up: where the program called into the system.
+const void* returnPointIntoCode(std::uintptr_t stackPointer) {
+    // A stack pointer outside the main stack is not searched.
+    if (stackPointer > mainStackTop || mainStackTop - stackPointer > mainStackReserve) return nullptr;
+    for (std::uintptr_t slot = stackPointer & ~std::uintptr_t{3}; slot + 4 <= mainStackTop; slot += 4) {
+        const std::uintptr_t word = *reinterpret_cast<const volatile std::uint32_t*>(slot);
+        if (inCode(word) && word - codeStart >= 2 && followsCall(word)) return reinterpret_cast<const void*>(word);
+    }
+    return nullptr;
 }
 
 }  // namespace
 
+// Runs on a thread of its own. The main thread is stopped; when it runs the
+// program's own code it is resumed in the hook, with the failure reported
+// where it was interrupted. When it is inside a system routine, which may
+// hold a lock or never return, it stays stopped, and the run ends from here,
+// with the failure reported at the return point into the program's code
+// that its stack holds. Either way the run ends at once.
+BOOL WINAPI win32::onConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (InterlockedExchange(&ending, 1) != 0) return TRUE;
+    interrupted = true;
+    endingStatus = 217;
+    const win32::ExceptionOutcome outcome = win32::outcomeOf(STATUS_CONTROL_C_EXIT);
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (systemCalls.suspendThread(mainThread) == static_cast<DWORD>(-1) ||
+        !systemCalls.getThreadContext(mainThread, &context)) {
+        // Where the main thread is cannot be told: no failure address.
+        failure = {outcome.code, nullptr, outcome.resetFpu};
+        endFailedRun();
+    }
+    if (!inCode(context.Eip)) {
+        failure = {outcome.code, returnPointIntoCode(context.Esp), outcome.resetFpu};
+        endFailedRun();
+    }
+    resumeInHook(context, outcome);
+    // A main thread that cannot be turned to the hook, or not resumed,
+    // stays stopped: the run ends from here with the same report.
+    if (!systemCalls.setThreadContext(mainThread, &context) ||
+        systemCalls.resumeThread(mainThread) == static_cast<DWORD>(-1))
+        endFailedRun();
+    return TRUE;
+}
+
 std::uint16_t installExceptionHook(ExceptionHook hook) {
     exceptionHook = hook;
     auto image = reinterpret_cast<const std::uint8_t*>(systemCalls.getModuleHandle(nullptr));
+    if (image == nullptr) return setUpFailure();
     const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
         image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
-    imageStart = reinterpret_cast<std::uintptr_t>(image);
-    imageEnd = imageStart + headers->OptionalHeader.SizeOfImage;
-    // Room on the main stack for the filter after a stack overflow.
+    codeStart = reinterpret_cast<std::uintptr_t>(image) + headers->OptionalHeader.BaseOfCode;
+    codeEnd = codeStart + headers->OptionalHeader.SizeOfCode;
+    // The thread's information block, at FS:0, holds its stack's top at 4.
+    std::uint32_t stackTop = 0;
+    asm("movl %%fs:4, %0" : "=r"(stackTop));
+    mainStackTop = stackTop;
+    mainStackReserve = headers->OptionalHeader.SizeOfStackReserve;
+    // Room on the main stack for the filter after a stack overflow. Without
+    // it, where the system lacks it or refuses it, the report of a stack
+    // overflow still comes wherever the system leaves the filter room.
     ULONG guarantee = 32 * 1024;
     systemCalls.setThreadStackGuarantee(&guarantee);
     HANDLE process = GetCurrentProcess();
@@ -261,7 +304,7 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
                                      THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, 0))
         return setUpFailure();
     previousFilter = systemCalls.setUnhandledExceptionFilter(onException);
-    if (!systemCalls.setConsoleCtrlHandler(onConsoleControl, TRUE)) return setUpFailure();
+    if (!systemCalls.setConsoleCtrlHandler(win32::onConsoleControl, TRUE)) return setUpFailure();
     return 0;
 }
 
@@ -271,9 +314,12 @@ void exitProcess(int status) {
     if (exceptionHook != nullptr) systemCalls.setUnhandledExceptionFilter(previousFilter);
     // After a Ctrl-C the process ends at once, with no thread's detach
     // routines run: the report is written, and nothing else is pending.
-    if (interrupted) systemCalls.terminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-    systemCalls.exitProcess(static_cast<UINT>(status));
-    __builtin_unreachable();
+    // Should one way of ending come back, the other is taken.
+    for (;;) {
+        if (interrupted) systemCalls.terminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+        systemCalls.exitProcess(static_cast<UINT>(status));
+        interrupted = true;
+    }
 }
 
 }  // namespace taskio::platform

@@ -5,34 +5,55 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace taskio::platform::win32 {
 
+// SetThreadStackGuarantee where the system has it, looked up at run time:
+// a static import would keep the loader from starting the program on
+// systems older than the function. TRUE, doing nothing, where it is missing.
+BOOL WINAPI guaranteeStackWhereAvailable(PULONG size);
+
+// The table's entries: each one's name and the function it calls by default.
+// The table, its defaults and the names all come from this one list.
+#define TASKIO_WIN32_SYSTEM_CALLS(X)                              \
+    X(createFile, ::CreateFileA)                                  \
+    X(readFile, ::ReadFile)                                       \
+    X(writeFile, ::WriteFile)                                     \
+    X(closeHandle, ::CloseHandle)                                 \
+    X(getFileType, ::GetFileType)                                 \
+    X(getStdHandle, ::GetStdHandle)                               \
+    X(setFilePointer, ::SetFilePointer)                           \
+    X(setEndOfFile, ::SetEndOfFile)                               \
+    X(getModuleHandle, ::GetModuleHandleA)                        \
+    X(getProcAddress, ::GetProcAddress)                           \
+    X(setThreadStackGuarantee, guaranteeStackWhereAvailable)      \
+    X(duplicateHandle, ::DuplicateHandle)                         \
+    X(setUnhandledExceptionFilter, ::SetUnhandledExceptionFilter) \
+    X(setConsoleCtrlHandler, ::SetConsoleCtrlHandler)             \
+    X(suspendThread, ::SuspendThread)                             \
+    X(getThreadContext, ::GetThreadContext)                       \
+    X(setThreadContext, ::SetThreadContext)                       \
+    X(resumeThread, ::ResumeThread)                               \
+    X(exitProcess, ::ExitProcess)                                 \
+    X(terminateProcess, ::TerminateProcess)
+
 struct SystemCalls {
-    decltype(&::CreateFileA) createFile;
-    decltype(&::ReadFile) readFile;
-    decltype(&::WriteFile) writeFile;
-    decltype(&::CloseHandle) closeHandle;
-    decltype(&::GetFileType) getFileType;
-    decltype(&::GetStdHandle) getStdHandle;
-    decltype(&::SetFilePointer) setFilePointer;
-    decltype(&::SetEndOfFile) setEndOfFile;
-    decltype(&::DuplicateHandle) duplicateHandle;
-    decltype(&::SetThreadStackGuarantee) setThreadStackGuarantee;
-    decltype(&::SetUnhandledExceptionFilter) setUnhandledExceptionFilter;
-    decltype(&::SetConsoleCtrlHandler) setConsoleCtrlHandler;
-    decltype(&::SuspendThread) suspendThread;
-    decltype(&::GetThreadContext) getThreadContext;
-    decltype(&::SetThreadContext) setThreadContext;
-    decltype(&::ResumeThread) resumeThread;
-    decltype(&::GetModuleHandleA) getModuleHandle;
-    decltype(&::Sleep) sleep;
-    decltype(&::ExitProcess) exitProcess;
-    decltype(&::TerminateProcess) terminateProcess;
+#define TASKIO_WIN32_MEMBER(name, function) decltype(&function) name;
+    TASKIO_WIN32_SYSTEM_CALLS(TASKIO_WIN32_MEMBER)
+#undef TASKIO_WIN32_MEMBER
 };
 
 extern SystemCalls systemCalls;
+
+// The entries' names, in the order of the table.
+inline constexpr const char* systemCallNames[] = {
+#define TASKIO_WIN32_NAME(name, function) #name,
+    TASKIO_WIN32_SYSTEM_CALLS(TASKIO_WIN32_NAME)
+#undef TASKIO_WIN32_NAME
+};
+inline constexpr std::size_t systemCallCount = sizeof systemCallNames / sizeof systemCallNames[0];
 
 // The run-time error code for the Windows error number of a failed open or
 // read, and for a failure while setting up the exception handling.
@@ -45,5 +66,9 @@ struct ExceptionOutcome {
     bool resetFpu;
 };
 ExceptionOutcome outcomeOf(DWORD exceptionCode);
+
+// The console control handler that installExceptionHook installs: a Ctrl-C
+// or Ctrl-Break ends the run with 217. Runs on a thread of its own.
+BOOL WINAPI onConsoleControl(DWORD event);
 
 }  // namespace taskio::platform::win32

@@ -294,6 +294,48 @@ TEST_F(Win32Layer, AFileHeldElsewhereIsRefusedAndLeftAsItWas) {
     taskio::closeFile(file);
 }
 
+// CreateFileA as Windows has it for an existing hidden or system file: a
+// create that empties it without asking for those attributes is refused
+// with 5 (wine empties it: tests/blackbox/wine.h).
+HANDLE WINAPI createFileAsWindows(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD attributes, HANDLE pattern) {
+    const DWORD existing = ::GetFileAttributesA(path);
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (existing != INVALID_FILE_ATTRIBUTES && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+        (existing & kept & ~attributes) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return tracedCreateFile(path, access, share, security, disposition, attributes, pattern);
+}
+
+TEST_F(Win32Layer, AHiddenOrSystemOutputIsRefusedAndLeftAsItWas) {
+    systemCalls.createFile = createFileAsWindows;
+    const struct {
+        DWORD attributes;
+        std::uint16_t code;
+    } rows[] = {{FILE_ATTRIBUTE_HIDDEN, 5},
+                {FILE_ATTRIBUTE_SYSTEM, 5},
+                {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 5},
+                {0, 0}};  // a plain file is emptied and written
+    for (const auto& row : rows) {
+        dir.write("out.txt", "old answer");
+        ASSERT_TRUE(::SetFileAttributesA("out.txt", row.attributes | FILE_ATTRIBUTE_ARCHIVE));
+        TaskFile file;
+        taskio::bindFile(file, "out.txt");
+        taskio::openOutput(file);
+        EXPECT_EQ(takeCode(), row.code) << "attributes " << row.attributes;
+        if (row.code != 0) {
+            EXPECT_EQ(file.state, taskio::FileState::closed);
+            EXPECT_EQ(dir.read("out.txt"), "old answer") << "attributes " << row.attributes;
+            EXPECT_EQ(::GetFileAttributesA("out.txt") & row.attributes, row.attributes);
+        }
+        taskio::closeFile(file);
+        takeCode();
+        ::SetFileAttributesA("out.txt", FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 TEST_F(Win32Layer, ABrokenPipeEndsTheInputAndOtherReadErrorsAreMapped) {
     dir.write("in.txt", std::string(300, '7') + "\r\n5 6");
     const struct {
