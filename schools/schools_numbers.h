@@ -138,12 +138,12 @@ struct SchoolNumbers {
     static inline std::uint32_t bucketShift;
     static inline std::uint64_t keyFactor;
     // Where the run's keys come from, and the addends of the long numbers'
-    // hash, 32 bits for each of the 32 words a number of 255 digits fills.
-    // They are drawn from keySeed when the first long number is met, so a run
-    // without one does not touch them.
+    // hash, one for each 32-bit half of the 32 words a number of 255 digits
+    // fills. They are drawn from keySeed when the first long number is met,
+    // so a run without one does not touch them.
     static inline std::uint64_t keySeed;
-    static constexpr std::uint32_t longKeyWords = 32;
-    static inline std::uint64_t longKeyAddends[longKeyWords / 2][2];
+    static constexpr std::uint32_t longKeyHalves = 64;
+    static inline std::uint32_t longKeyAddends[longKeyHalves];
     static inline bool longKeyAddendsDrawn;
 
     // Loop indices. A loop over slots 1 to n starts from 0 and steps before
@@ -358,38 +358,36 @@ struct SchoolNumbers {
     }
 
     // The key of a number of more than eight digits, zeros after its end:
-    // for each of its 8-byte words, the run's addends for that word added to
-    // its two 32-bit halves, each sum taken modulo 2^32, and their product;
-    // the key is the sum of the products modulo 2^64. For two different
-    // numbers, at most one draw of the addends in 2^32 gives them equal sums,
-    // whatever their digits, so equal keys of different numbers stay rare on
-    // every input. Equal keys are still compared byte for byte: the key
-    // decides only how fast a long number finds its equal.
+    // for each of its 8-byte words, the run's two addends for that word added
+    // to its two 32-bit halves, each sum taken modulo 2^32, and the two sums
+    // multiplied; the key is the sum of the products modulo 2^64. For two
+    // different numbers, at most one draw of the addends in 2^32 gives them
+    // equal sums, whatever their digits, so equal keys of different numbers
+    // stay rare on every input. Equal keys are still compared byte for byte:
+    // the key decides only how fast a long number finds its equal.
     [[gnu::noinline]] static std::uint64_t longKey(const std::uint8_t* bytes, std::uint32_t length) {
         if (!longKeyAddendsDrawn) drawLongKeyAddends();
         std::uint64_t sum = 0;
-        for (std::uint32_t position = 0; position < length; position += 16) {
-            std::uint64_t words[2];
-            std::memcpy(words, bytes + position, 16);
-            const std::uint64_t* addends = longKeyAddends[position / 16];
-            sum += wordProduct(words[0], addends[0]) + wordProduct(words[1], addends[1]);
+        const std::uint32_t* addends = longKeyAddends;
+        for (const std::uint8_t* const end = bytes + length; bytes < end; bytes += 16, addends += 4) {
+            std::uint32_t halves[4];
+            std::memcpy(halves, bytes, 16);
+            sum += std::uint64_t{halves[0] + addends[0]} * (halves[1] + addends[1]) +
+                   std::uint64_t{halves[2] + addends[2]} * (halves[3] + addends[3]);
         }
         // The top bit set: a short number's key, all digit or zero bytes,
         // never has it.
         return sum | (std::uint64_t{1} << 63);
     }
 
-    static std::uint64_t wordProduct(std::uint64_t word, std::uint64_t addends) {
-        const std::uint32_t low = static_cast<std::uint32_t>(word) + static_cast<std::uint32_t>(addends);
-        const std::uint32_t high = static_cast<std::uint32_t>(word >> 32) + static_cast<std::uint32_t>(addends >> 32);
-        return std::uint64_t{low} * high;
-    }
-
     [[gnu::noinline]] static void drawLongKeyAddends() {
         std::uint64_t draws = keySeed;
         nextKey(draws);  // keyFactor's
-        for (auto& pair : longKeyAddends)
-            for (std::uint64_t& addends : pair) addends = nextKey(draws);
+        for (std::uint32_t half = 0; half < longKeyHalves; half += 2) {
+            const std::uint64_t key = nextKey(draws);
+            longKeyAddends[half] = static_cast<std::uint32_t>(key);
+            longKeyAddends[half + 1] = static_cast<std::uint32_t>(key >> 32);
+        }
         longKeyAddendsDrawn = true;
     }
 
