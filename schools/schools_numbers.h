@@ -360,11 +360,11 @@ struct SchoolNumbers {
     // The key of a number of more than eight digits, zeros after its end:
     // for each of its 8-byte words, the run's two addends for that word added
     // to its two 32-bit halves, each sum taken modulo 2^32, and the two sums
-    // multiplied; the key is the sum of the products modulo 2^64. For two
-    // different numbers, at most one draw of the addends in 2^32 gives them
-    // equal sums, whatever their digits, so equal keys of different numbers
-    // stay rare on every input. Equal keys are still compared byte for byte:
-    // the key decides only how fast a long number finds its equal.
+    // multiplied; the key is the sum of the products modulo 2^64 with its top
+    // bit set. Whatever two different numbers an input holds, at most about
+    // one draw of addends in 2^31 gives them equal keys, so long numbers
+    // cannot be chosen to share keys. Equal keys are still compared byte for
+    // byte: the key decides only how fast a long number finds its equal.
     [[gnu::noinline]] static std::uint64_t longKey(const std::uint8_t* bytes, std::uint32_t length) {
         if (!longKeyAddendsDrawn) drawLongKeyAddends();
         std::uint64_t sum = 0;

@@ -275,10 +275,16 @@ unsigned longestFilledRun() {
 // its end. A key's product is the sum of what its low and its high four
 // digit bytes add, so for each high half the low halves that put the sum in
 // the buckets are found in the sorted low halves.
-std::vector<std::string> aimedAtTheGoldenFactor(std::size_t count) {
-    constexpr std::uint64_t factor = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t goldenFactor = 0x9E3779B97F4A7C15u;
+
+int shiftForCount(std::size_t count) {
     int shift = 60;
     for (std::size_t buckets = 16; buckets < 65536 && buckets / 2 < count; buckets *= 2) --shift;
+    return shift;
+}
+
+std::vector<std::string> aimedAtTheGoldenFactor(std::size_t count) {
+    const int shift = shiftForCount(count);
     auto halves = [&](int firstPlace) {
         std::vector<std::pair<std::uint64_t, std::string>> parts;
         for (int value = 0; value < 10000; ++value) {
@@ -286,7 +292,7 @@ std::vector<std::string> aimedAtTheGoldenFactor(std::size_t count) {
             std::uint64_t key = 0;
             for (int place = 0; place < 4; ++place)
                 key |= std::uint64_t(std::uint8_t(digits[place])) << 8 * (firstPlace + place);
-            parts.emplace_back(key * factor, digits);
+            parts.emplace_back(key * goldenFactor, digits);
         }
         std::sort(parts.begin(), parts.end());
         return parts;
@@ -315,6 +321,16 @@ std::vector<std::string> aimedAtTheGoldenFactor(std::size_t count) {
 
 TEST(SchoolsGrouping, NumbersAimedAtOneFactorNeitherPileUpNorChangeTheResults) {
     const auto aimed = aimedAtTheGoldenFactor(SchoolNumbers::listSlots);
+    // They are distinct, and aimed: under the golden factor they have few first buckets.
+    std::map<std::string, bool> distinct;
+    std::map<std::uint64_t, bool> firstBuckets;
+    for (const auto& number : aimed) {
+        std::uint64_t key;
+        std::memcpy(&key, number.data(), 8);
+        distinct[number] = firstBuckets[key * goldenFactor >> shiftForCount(aimed.size())] = true;
+    }
+    ASSERT_EQ(distinct.size(), aimed.size());
+    ASSERT_LE(firstBuckets.size(), 32u);
     std::vector<std::vector<std::string>> cases(4);
     for (std::size_t i = 0; i < aimed.size(); ++i) {
         cases[0].push_back(aimed[i]);

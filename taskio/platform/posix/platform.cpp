@@ -312,8 +312,8 @@ void exitProcess(int status) {
 }
 
 // The sixteen random bytes the kernel hands every new process, read without
-// a system call. Were they missing, the stack's place, moved at random on
-// every run, would stand in.
+// a system call. Were they missing, the stack's place would stand in, which
+// a kernel that lays out address space at random moves on every run.
 std::uint64_t runKey() {
     const auto* random = reinterpret_cast<const std::uint8_t*>(getauxval(AT_RANDOM));
     if (random == nullptr) {
