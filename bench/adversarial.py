@@ -40,29 +40,34 @@ def half_products(places):
 
 
 def colliding_numbers(count):
-    """count distinct eight-digit numbers whose first buckets lie in the
-    fewest neighbouring buckets from the middle of the table. The product of
-    a key is the sum of the parts of its low and of its high four bytes, so
-    for each high part the low parts that put the sum in a bucket range are
-    one or two stretches of the sorted low parts."""
+    """count distinct eight-digit numbers whose first buckets are the fewest
+    neighbouring buckets from the middle of the table on, in order of their
+    buckets. The product of a key is the sum of the parts of its low and of
+    its high four bytes, so for each high part the low parts that put the sum
+    in a range of buckets are one or two stretches of the sorted low parts."""
     shift = bucket_shift(count)
     low = half_products(range(4))
     high = half_products(range(4, 8))
     low_values = [value for value, _ in low]
     first = 1 << (63 - shift)  # the middle bucket
-    width = 1
+    per_bucket = 10**8 >> (64 - shift)  # of the eight-digit numbers, on average
+    width = max(1, -(-count * 5 // 4 // max(per_bucket, 1)))
     while True:
-        start, end = first << shift, (first + width) << shift
-        numbers = []
+        start, end = first << shift, ((first + width) << shift) & MASK
+        found = []
         for high_value, high_digits in high:
             lo, hi = (start - high_value) & MASK, (end - high_value) & MASK
             spans = [(lo, hi)] if lo < hi else [(lo, MASK + 1), (0, hi)]
             for a, b in spans:
                 for k in range(bisect.bisect_left(low_values, a), bisect.bisect_left(low_values, b)):
-                    numbers.append(low[k][1] + high_digits)
-            if len(numbers) >= count:
-                return sorted(numbers[:count])
-        width += 1
+                    value = (high_value + low_values[k]) & MASK
+                    found.append(((value >> shift) - first, low[k][1] + high_digits))
+            if width == 1 and len(found) >= count:
+                break  # one bucket holds them all
+        if len(found) >= count:
+            found.sort()
+            return [number for _, number in found[:count]]
+        width *= 2
 
 
 def adversarial_input(count):
