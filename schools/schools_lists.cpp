@@ -1,6 +1,8 @@
 // The large lists of the schools programs, zero at start and never in the
-// executable's file.
+// executable's file, and the seed of each run's keys.
 #include "schools_numbers.h"
+
+#include "platform.h"
 
 namespace schools {
 
@@ -8,5 +10,7 @@ std::uint8_t SchoolNumbers::digitArena[arenaSize];
 SchoolNumbers::DistinctNumber SchoolNumbers::distinctNumbers[listSlots + 1];
 SchoolNumbers::Slot SchoolNumbers::slots[listSlots + 1];
 std::int16_t SchoolNumbers::numberTable[maxBuckets];
+
+std::uint64_t SchoolNumbers::drawKeySeed() { return taskio::platform::runKey(); }
 
 }  // namespace schools

@@ -13,7 +13,9 @@
 // touches only the slots its count uses, and a page of static storage that
 // is never touched costs nothing. Equal numbers meet through a hash table
 // sized by the count, so counting and the removal of repeats are linear; the
-// results are the ones that comparing every pair of participants gives.
+// table's hash is keyed afresh on every run, so no input can be prepared to
+// make its numbers collide. The results are the ones that comparing every
+// pair of participants gives.
 #pragma once
 
 #include <cstddef>
@@ -87,8 +89,8 @@ struct SchoolNumbers {
     // A distinct school number: its key, where its digits stand in the
     // arena, and how many participants have it. A number of up to eight
     // digits is its own key, its digit bytes and zeros after them as one
-    // word, so equal keys mean equal numbers; a longer number's key is a hash
-    // of its digits with the top bit set.
+    // word, so equal keys mean equal numbers; a longer number's key is a
+    // keyed hash of its digits with the top bit set.
     struct DistinctNumber {
         std::uint64_t key;
         std::uint32_t start;
@@ -127,11 +129,21 @@ struct SchoolNumbers {
     static inline std::int16_t answerCount;
     // Hash buckets: the distinct number, or 0 for an empty bucket. Only the
     // first bucketMask + 1 are used; a key's first bucket is the top bits of
-    // its product with keyFactor, from bucketShift on.
+    // its product with keyFactor, from bucketShift on. keyFactor is odd and
+    // drawn afresh for every run: for any two keys, few factors put them in
+    // one bucket, so an input cannot pile its numbers up without knowing it.
     static std::int16_t numberTable[maxBuckets];
     static inline std::uint32_t bucketMask;
     static inline std::uint32_t bucketShift;
-    static constexpr std::uint64_t keyFactor = 0x9E3779B97F4A7C15u;
+    static inline std::uint64_t keyFactor;
+    // Where the run's keys come from, and the addends of the long numbers'
+    // hash, one for each 32-bit half of the 32 words a number of 255 digits
+    // fills. They are drawn from keySeed when the first long number is met,
+    // so a run without one does not touch them.
+    static inline std::uint64_t keySeed;
+    static constexpr std::uint32_t longKeyHalves = 64;
+    static inline std::uint32_t longKeyAddends[longKeyHalves];
+    static inline bool longKeyAddendsDrawn;
 
     // Loop indices. A loop over slots 1 to n starts from 0 and steps before
     // its body, so the index never passes n: at n = 32767 a 16-bit index
@@ -171,10 +183,14 @@ struct SchoolNumbers {
 
     // Before the first participant line: no number is known, no entry
     // selected, and the table has two buckets for every participant of the
-    // count. Only the buckets of an earlier count, if any, are emptied, so a
-    // run touches no more of the table than it uses.
+    // count, under keys of its own. Only the buckets of an earlier count, if
+    // any, are emptied, so a run touches no more of the table than it uses.
     TASKIO_STEP startSchoolNumbers() {
         if (distinctCount != 0) std::memset(numberTable, 0, (bucketMask + 1) * sizeof numberTable[0]);
+        keySeed = drawKeySeed();
+        std::uint64_t draws = keySeed;
+        keyFactor = nextKey(draws) | 1u;
+        longKeyAddendsDrawn = false;
         distinctCount = 0;
         arenaUsed = 0;
         selectedCount = 0;
@@ -329,24 +345,53 @@ struct SchoolNumbers {
         }
     }
 
-    // The key of a number of more than eight digits: its 16-byte blocks,
-    // zeros after its end, in two lanes, each word multiplied in, and the
-    // two folded together. Equal keys are still compared byte for byte, so
-    // the key decides only how fast a long number finds its equal.
+    // The key of a number of more than eight digits, zeros after its end:
+    // for each of its 8-byte words, the run's two addends for that word added
+    // to its two 32-bit halves, each sum taken modulo 2^32, and the two sums
+    // multiplied; the key is the sum of the products modulo 2^64 with its top
+    // bit set. Whatever two different numbers an input holds, at most about
+    // one draw of addends in 2^31 gives them equal keys, so long numbers
+    // cannot be chosen to share keys. Equal keys are still compared byte for
+    // byte: the key decides only how fast a long number finds its equal.
     [[gnu::noinline]] static std::uint64_t longKey(const std::uint8_t* bytes, std::uint32_t length) {
-        std::uint64_t low = length;
-        std::uint64_t high = 0;
-        for (std::uint32_t position = 0; position < length; position += 16) {
-            std::uint64_t words[2];
-            std::memcpy(words, bytes + position, 16);
-            low = (low ^ words[0]) * 0xff51afd7ed558ccdu;
-            high = (high ^ words[1]) * 0xc4ceb9fe1a85ec53u;
+        if (!longKeyAddendsDrawn) drawLongKeyAddends();
+        std::uint64_t sum = 0;
+        const std::uint32_t* addends = longKeyAddends;
+        for (const std::uint8_t* const end = bytes + length; bytes < end; bytes += 16, addends += 4) {
+            std::uint32_t halves[4];
+            std::memcpy(halves, bytes, 16);
+            sum += std::uint64_t{halves[0] + addends[0]} * (halves[1] + addends[1]) +
+                   std::uint64_t{halves[2] + addends[2]} * (halves[3] + addends[3]);
         }
-        const std::uint64_t key = low ^ (high + (high >> 29));
         // The top bit set: a short number's key, all digit or zero bytes,
         // never has it.
-        return (key ^ (key >> 32)) | (std::uint64_t{1} << 63);
+        return sum | (std::uint64_t{1} << 63);
     }
+
+    [[gnu::noinline]] static void drawLongKeyAddends() {
+        std::uint64_t draws = keySeed;
+        nextKey(draws);  // keyFactor's
+        for (std::uint32_t half = 0; half < longKeyHalves; half += 2) {
+            const std::uint64_t key = nextKey(draws);
+            longKeyAddends[half] = static_cast<std::uint32_t>(key);
+            longKeyAddends[half + 1] = static_cast<std::uint32_t>(key >> 32);
+        }
+        longKeyAddendsDrawn = true;
+    }
+
+    // The next of a run of keys drawn from one seed, each a mix of all of the
+    // seed's bits: a step of 0x9E3779B97F4A7C15, then two rounds of
+    // shift-xor and multiplication.
+    static std::uint64_t nextKey(std::uint64_t& draws) {
+        draws += 0x9E3779B97F4A7C15u;
+        std::uint64_t key = draws;
+        key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9u;
+        key = (key ^ (key >> 27)) * 0x94D049BB133111EBu;
+        return key ^ (key >> 31);
+    }
+
+    // The run's seed of keys, which no input can foresee (schools_lists.cpp).
+    static std::uint64_t drawKeySeed();
 
     // The selection: the participants whose count is below reportLimit, one
     // entry each, in input order. isSelected tells them; here they are

@@ -53,4 +53,10 @@ std::uint16_t installExceptionHook(ExceptionHook hook);
 // Ends the process with the status; the exception hook goes with it.
 [[noreturn]] void exitProcess(int status);
 
+// 64 bits that no input of the run can foresee, for keying a hash table so
+// that a prepared input cannot choose which of its values collide. Not a
+// secret, and not for anything that needs one. Cannot fail and makes no call
+// that a test would fail; two calls in one run may give different values.
+std::uint64_t runKey();
+
 }  // namespace taskio::platform

@@ -7,6 +7,7 @@
 // up to the largest one a list can hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -253,6 +254,101 @@ TEST(SchoolsGrouping, FullListsMatchTheCountedResults) {
     // A smaller run after a full one: the numbers of the earlier count are gone.
     expectSame(grouped({"1", "2", "1"}), pairwise({"1", "2", "1"}), "after the full runs");
     expectEachNumberStoredOnce({"1", "2", "1"}, "after the full runs");
+}
+
+// The longest run of filled buckets in the table the last grouping left,
+// going round its end: no search for a number takes more steps than it.
+unsigned longestFilledRun() {
+    unsigned longest = 0, run = 0;
+    for (int round = 0; round < 2; ++round)
+        for (std::uint32_t bucket = 0; bucket <= SchoolNumbers::bucketMask; ++bucket) {
+            run = SchoolNumbers::numberTable[bucket] != 0 ? run + 1 : 0;
+            longest = std::max(longest, std::min(run, SchoolNumbers::bucketMask + 1));
+        }
+    return longest;
+}
+
+// count distinct numbers of eight digits that a table sized for count
+// participants would put in a few neighbouring first buckets if its factor
+// were always the odd one of the golden ratio, 0x9E3779B97F4A7C15: there, all
+// of them would fill one run of buckets, which each new number searched to
+// its end. A key's product is the sum of what its low and its high four
+// digit bytes add, so for each high half the low halves that put the sum in
+// the buckets are found in the sorted low halves.
+constexpr std::uint64_t goldenFactor = 0x9E3779B97F4A7C15u;
+
+int shiftForCount(std::size_t count) {
+    int shift = 60;
+    for (std::size_t buckets = 16; buckets < 65536 && buckets / 2 < count; buckets *= 2) --shift;
+    return shift;
+}
+
+std::vector<std::string> aimedAtTheGoldenFactor(std::size_t count) {
+    const int shift = shiftForCount(count);
+    auto halves = [&](int firstPlace) {
+        std::vector<std::pair<std::uint64_t, std::string>> parts;
+        for (int value = 0; value < 10000; ++value) {
+            std::string digits = std::to_string(10000 + value).substr(1);
+            std::uint64_t key = 0;
+            for (int place = 0; place < 4; ++place)
+                key |= std::uint64_t(std::uint8_t(digits[place])) << 8 * (firstPlace + place);
+            parts.emplace_back(key * goldenFactor, digits);
+        }
+        std::sort(parts.begin(), parts.end());
+        return parts;
+    };
+    const auto low = halves(0), high = halves(4);
+    const std::uint64_t middle = std::uint64_t{1} << 63;
+    for (std::uint64_t width = 1;; ++width) {
+        std::vector<std::string> numbers;
+        const std::uint64_t span = width << shift;
+        for (const auto& [highPart, highDigits] : high) {
+            // Low parts in [middle - highPart, middle - highPart + span), going round 2^64.
+            const std::uint64_t from = middle - highPart;
+            auto it = std::lower_bound(low.begin(), low.end(), std::make_pair(from, std::string()));
+            for (std::uint64_t seen = 0; seen < low.size(); ++seen, ++it) {
+                if (it == low.end()) it = low.begin();
+                if (it->first - from >= span) break;
+                numbers.push_back(it->second + highDigits);
+            }
+            if (numbers.size() >= count) {
+                numbers.resize(count);
+                return numbers;
+            }
+        }
+    }
+}
+
+TEST(SchoolsGrouping, NumbersAimedAtOneFactorNeitherPileUpNorChangeTheResults) {
+    const auto aimed = aimedAtTheGoldenFactor(SchoolNumbers::listSlots);
+    // They are distinct, and aimed: under the golden factor they have few first buckets.
+    std::map<std::string, bool> distinct;
+    std::map<std::uint64_t, bool> firstBuckets;
+    for (const auto& number : aimed) {
+        std::uint64_t key;
+        std::memcpy(&key, number.data(), 8);
+        distinct[number] = firstBuckets[key * goldenFactor >> shiftForCount(aimed.size())] = true;
+    }
+    ASSERT_EQ(distinct.size(), aimed.size());
+    ASSERT_LE(firstBuckets.size(), 32u);
+    std::vector<std::vector<std::string>> cases(4);
+    for (std::size_t i = 0; i < aimed.size(); ++i) {
+        cases[0].push_back(aimed[i]);
+        cases[1].push_back(aimed[i % 7000]);  // four or five participants each
+        // Long numbers among them, a hundred shared by many.
+        cases[2].push_back(i % 3 ? aimed[i] : aimed[i / 3 % 100] + "0");
+        // Long numbers that differ only in their last word.
+        cases[3].push_back(std::string(24, '7') + aimed[i]);
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string what = "aimed numbers, case " + std::to_string(k);
+        expectSame(grouped(cases[k]), counted(cases[k]), what);
+        expectEachNumberStoredOnce(cases[k], what);
+        // Under that factor the first case fills one run of 32767 buckets.
+        EXPECT_LT(longestFilledRun(), 1000u) << what;
+    }
+    const auto small = aimedAtTheGoldenFactor(300);
+    expectSame(grouped(small), pairwise(small), "300 aimed numbers");
 }
 
 TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {

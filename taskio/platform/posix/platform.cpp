@@ -4,11 +4,13 @@
 // since Linux has released the descriptor whatever close returned.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "../platform.h"
@@ -361,6 +363,20 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
 void exitProcess(int status) {
     // _exit does not return; should the call ever come back, it is made again.
     for (;;) posix::systemCalls.exit(status);
+}
+
+// The sixteen random bytes the kernel hands every new process, read without
+// a system call. Were they missing, the stack's place would stand in, which
+// a kernel that lays out address space at random moves on every run.
+std::uint64_t runKey() {
+    const auto* random = reinterpret_cast<const std::uint8_t*>(getauxval(AT_RANDOM));
+    if (random == nullptr) {
+        const std::uint8_t here = 0;
+        return reinterpret_cast<std::uintptr_t>(&here) * 0x9E3779B97F4A7C15u;
+    }
+    std::uint64_t words[2];
+    std::memcpy(words, random, sizeof words);
+    return words[0] ^ words[1];
 }
 
 }  // namespace taskio::platform

@@ -322,4 +322,28 @@ void exitProcess(int status) {
     }
 }
 
+// The performance counter and the system time at this moment, and the
+// process and thread ids: nothing a file prepared beforehand can know to the
+// tick. Each is stirred into the value, whose every bit then depends on each
+// of theirs. None of these calls can fail, and none needs a DLL the programs
+// do not already import.
+std::uint64_t runKey() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t parts[] = {
+        static_cast<std::uint64_t>(counter.QuadPart),
+        std::uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime,
+        std::uint64_t{GetCurrentProcessId()} << 32 | GetCurrentThreadId(),
+        GetTickCount(),
+    };
+    std::uint64_t key = 0;
+    for (std::uint64_t part : parts) {
+        key = (key ^ part) * 0xBF58476D1CE4E5B9u;
+        key ^= key >> 31;
+    }
+    return key;
+}
+
 }  // namespace taskio::platform
