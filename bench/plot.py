@@ -47,23 +47,33 @@ def growth(report, path):
 
 def floors(report, path):
     tables = {t["name"]: t for t in report["tables"]}
-    labels, ratios, limits = [], [], []
+    labels, ratios, limits, peers = [], [], [], []
     for name, programs, baseline, claim, margin, _ in report["instruction_targets"]:
         rows = tables[name]["rows"]
         for program in programs:
             labels.append(f"{program}, {name.replace('schools ', '')} / {baseline}")
             ratios.append(rows[program]["instructions"] / rows[baseline]["instructions"])
             limits.append(claim * (1 + margin))
+            # The peers of the task beside the task program itself.
+            if program in ("schools", "pobeda"):
+                for peer in (f"{program}-stdio", f"{program}-iostream"):
+                    if peer in rows:
+                        peers.append((len(labels) - 1, peer, rows[peer]["instructions"] / rows[baseline]["instructions"]))
     fig, ax = plt.subplots(figsize=(8, 0.22 * len(labels) + 1.2))
     y = range(len(labels))
     ax.barh(list(y), ratios, color=["tab:blue" if r <= l else "tab:red" for r, l in zip(ratios, limits)])
     ax.scatter(limits, list(y), marker="|", s=120, color="black", label="target's limit", zorder=3)
+    for suffix, marker, color in (("-stdio", "s", "tab:orange"), ("-iostream", "^", "tab:green")):
+        at = [(row, ratio) for row, peer, ratio in peers if peer.endswith(suffix)]
+        if at:
+            ax.scatter([r for _, r in at], [row for row, _ in at], marker=marker, color=color, zorder=4,
+                       label=f"the task's {suffix[1:]} peer")
     ax.set_yticks(list(y))
     ax.set_yticklabels(labels, fontsize=7)
     ax.invert_yaxis()
     ax.set_xscale("log")
     ax.set_xlabel("instructions as a multiple of the baseline (floor, plain-copy)")
-    ax.legend(fontsize=8, loc="lower right")
+    ax.legend(fontsize=8, loc="upper center", bbox_to_anchor=(0.4, -0.6 / fig.get_figheight()), ncol=3)
     ax.grid(True, axis="x", which="both", alpha=0.3)
     fig.tight_layout()
     fig.savefig(path, dpi=80)

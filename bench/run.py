@@ -553,11 +553,11 @@ def main():
     for table in tables.values():
         table.print()
     distinct = tables[f"schools {BIG} distinct"]
-    print(f"\non the distinct input the stdio peer, whose 4 KiB blocks the 256-byte rule forbids, runs schools at "
-          f"{distinct.ratio('schools', 'kernel_us', 'schools-stdio'):.2f} x its kernel time and "
-          f"{distinct.rows['schools']['wall_us']['fresh'] / distinct.rows['schools-stdio']['wall_us']['fresh']:.2f} "
-          f"x its wall time; schools' kernel time is {distinct.ratio('schools', 'kernel_us', 'plain-copy'):.2f} x "
-          f"the plain copy loop's, which makes the same reads and writes")
+    stdio_wall = distinct.rows["schools"]["wall_us"]["fresh"] / distinct.rows["schools-stdio"]["wall_us"]["fresh"]
+    print(f"\non the distinct input schools takes {distinct.ratio('schools', 'kernel_us', 'schools-stdio'):.2f} x the "
+          f"kernel time and {stdio_wall:.2f} x the wall time of the stdio peer, whose 4 KiB blocks the 256-byte rule "
+          f"forbids; its kernel time is {distinct.ratio('schools', 'kernel_us', 'plain-copy'):.2f} x that of the "
+          f"plain copy loop, which makes the same reads and writes")
     print("\ngrowth: instructions over those of a count of 0, per participant")
     print(f"{'input':>14} {'program':>18} " + " ".join(f"{n:>9}" for n in targets.GROWTH_SIZES))
     for kind, figures in growth.items():

@@ -4,7 +4,8 @@ scratch copy of the source tree (the real tree is never touched), built there
 with the bench preset and checked with that copy's bench/run.py --check. A
 plant counts as caught when the check exits 1 and a row it names was missed
 in the planted copy and met in an unchanged copy checked the same way, so a
-target that fails on every build does not pass for a catch.
+target that fails on every build does not pass for a catch. The exit status is
+1 when a plant goes through or the unchanged copy misses a target.
 """
 
 import concurrent.futures
@@ -47,9 +48,14 @@ PLANTS = [
 
 
 def copy_tree(into):
+    """The files git lists, uncommitted changes included; outside a git
+    checkout, everything but the build folders."""
     listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=REPO,
-                            check=True, capture_output=True).stdout.decode().split("\0")
-    for name in filter(None, listed):
+                            capture_output=True)
+    if listed.returncode != 0:
+        shutil.copytree(REPO, into, ignore=shutil.ignore_patterns("build", ".git"))
+        return
+    for name in filter(None, listed.stdout.decode().split("\0")):
         source = os.path.join(REPO, name)
         if os.path.isfile(source):
             os.makedirs(os.path.dirname(os.path.join(into, name)), exist_ok=True)
@@ -98,8 +104,10 @@ def main(args):
     _, control, _ = results["unchanged"]
     failing_anyway = [case for case, r in control.items() if r["met"] is False]
     if failing_anyway:
-        print(f"  the unchanged copy misses {len(failing_anyway)} target(s), which no plant can be caught by: "
-              + "; ".join(failing_anyway))
+        print(f"  the unchanged copy itself misses {len(failing_anyway)} target(s), which no plant can be caught "
+              f"by: " + "; ".join(failing_anyway))
+    else:
+        print("  the unchanged copy meets every target")
     caught_all = True
     for name, _, pattern in PLANTS:
         status, rows, log = results[name]
@@ -114,9 +122,11 @@ def main(args):
             print(f"           {case}: {r['figure']} ({r['target']})")
         if len(newly) > 6:
             print(f"           ... and {len(newly) - 6} more; the whole run in {log}")
-    if caught_all:
+    if caught_all and not failing_anyway:
         shutil.rmtree(scratch)
     else:
         print(f"  the scratch trees stay in {scratch}")
     print("every planted regression caught" if caught_all else "a planted regression went through")
-    return 0 if caught_all else 1
+    # The unchanged tree missing a target is a failure too: the self-test
+    # stands in CI for a plain --check.
+    return 0 if caught_all and not failing_anyway else 1
