@@ -76,7 +76,7 @@ def floors(report, path):
     ax.legend(fontsize=8, loc="upper center", bbox_to_anchor=(0.4, -0.6 / fig.get_figheight()), ncol=3)
     ax.grid(True, axis="x", which="both", alpha=0.3)
     fig.tight_layout()
-    fig.savefig(path, dpi=80)
+    fig.savefig(path, dpi=80, bbox_inches="tight")
     plt.close(fig)
 
 

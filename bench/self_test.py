@@ -117,11 +117,13 @@ def main(args):
         caught_all &= caught
         print(f"  {'caught ' if caught else 'MISSED '} {name}: --check exit status {status}, {len(newly)} row(s) "
               f"missed that the unchanged copy meets, {len(named)} of them of the kind expected ({pattern})")
-        for case in newly[:6]:
+        # The rows of the expected kind first, then the others it also failed.
+        shown = named + [case for case in newly if case not in named]
+        for case in shown[:12]:
             r = rows[case]
             print(f"           {case}: {r['figure']} ({r['target']})")
-        if len(newly) > 6:
-            print(f"           ... and {len(newly) - 6} more; the whole run in {log}")
+        if len(shown) > 12:
+            print(f"           ... and {len(shown) - 12} more; the whole run in {log}")
     if caught_all and not failing_anyway:
         shutil.rmtree(scratch)
     else:
