@@ -54,6 +54,9 @@ BENCH = BASELINES + LAYER_LOOPS + PEERS
 BIG = 32767
 # A stale output a judge's reused folder holds, emptied by the run.
 STALE = b"stale output of an earlier run\r\n" * 2048
+# Callgrind runs schools on 32767 random lines in about a second; an input
+# that takes it this long is far beyond any target.
+ADVERSARIAL_SECONDS = 120
 
 # ------------------------------------------------------------------ inputs ---
 
@@ -190,17 +193,22 @@ def peak_kb(binary, folder):
             libc.ptrace(PTRACE_CONT, pid, None, ctypes.c_void_p(os.WSTOPSIG(status)))
 
 
-def instructions(binary, files):
+def instructions(binary, files, timeout=None):
     """Instructions of the whole process, start-up included, under callgrind
     in an empty environment (the C start-up scans the environment), in a
-    folder of its own holding files, so that many can run at once."""
+    folder of its own holding files, so that many can run at once. None when
+    the run takes longer than timeout seconds."""
     with tempfile.TemporaryDirectory(prefix="callgrind.") as folder:
         for name, data in files.items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
         out = os.path.join(folder, "callgrind.out")
-        subprocess.run([shutil.which("valgrind"), "--tool=callgrind", f"--callgrind-out-file={out}", binary],
-                       cwd=folder, env={}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        try:
+            subprocess.run([shutil.which("valgrind"), "--tool=callgrind", f"--callgrind-out-file={out}", binary],
+                           cwd=folder, env={}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False,
+                           timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
         with open(out) as lines:
             for line in lines:
                 if line.startswith(("totals:", "summary:")):
@@ -392,7 +400,7 @@ def check_calls(tables, checks):
                     checks.add(case, f"{sum(on_files.values())} calls", "by the rule", True)
 
 
-def check(tables, growth, adversarial_figure, checks):
+def check(tables, growth, adversarial_figures, checks):
     check_instructions(tables, checks)
     check_calls(tables, checks)
     start, contest = tables["start-up"], tables["schools 102"]
@@ -417,13 +425,14 @@ def check(tables, growth, adversarial_figure, checks):
         per = [figures["schools"][n] for n in targets.GROWTH_SIZES]
         checks.add(f"schools, growth on {kind}: instructions per participant", f"{min(per):.0f} to {max(per):.0f}",
                    f"largest <= {targets.GROWTH_SPREAD} x smallest", max(per) <= targets.GROWTH_SPREAD * min(per))
-    if adversarial_figure is None:
-        checks.skip("schools, 32767 adversarial: instructions x random",
-                    "bench/adversarial.py is not there yet: no colliding input to run")
+    case = f"schools, {BIG} adversarial: instructions x random"
+    if adversarial_figures is None:
+        checks.skip(case, "bench/adversarial.py is not there yet: no colliding input to run")
+    elif adversarial_figures["schools"] is None:
+        checks.add(case, f"over {ADVERSARIAL_SECONDS} s", f"<= {targets.ADVERSARIAL_FACTOR}", False)
     else:
-        ratio = adversarial_figure / tables[f"schools {BIG} random"].rows["schools"]["instructions"]
-        checks.add("schools, 32767 adversarial: instructions x random", f"{ratio:.3f}",
-                   f"<= {targets.ADVERSARIAL_FACTOR}", ratio <= targets.ADVERSARIAL_FACTOR)
+        ratio = adversarial_figures["schools"] / tables[f"schools {BIG} random"].rows["schools"]["instructions"]
+        checks.add(case, f"{ratio:.3f}", f"<= {targets.ADVERSARIAL_FACTOR}", ratio <= targets.ADVERSARIAL_FACTOR)
     failed = [f"{p} ({t.name})" for t in tables.values() for p, row in t.rows.items() if row["status"] != 0]
     checks.add("every run exits with status 0", ", ".join(failed) or "all", "all", not failed)
     # A peer counts only if it gives the same answer as the program it is
@@ -543,9 +552,13 @@ def main():
                 for kind, make in KINDS.items() for p in grown for n in targets.GROWTH_SIZES}
         growth = {kind: {p: {n: (jobs[(kind, p, n)].result() - zero[p].result()) / n for n in targets.GROWTH_SIZES}
                          for p in grown} for kind in KINDS}
-        adversarial_figure = None
+        # Numbers chosen to collide under one fixed hash: instructions only, and
+        # a time limit, since a table they defeat makes the run quadratic.
+        adversarial_figures = None
         if adversarial is not None:
-            adversarial_figure = instructions(bins["schools"], {"schools.in": adversarial.adversarial_input(BIG)})
+            data = {"schools.in": adversarial.adversarial_input(BIG)}
+            jobs = {p: pool.submit(instructions, bins[p], data, ADVERSARIAL_SECONDS) for p in grown}
+            adversarial_figures = {p: job.result() for p, job in jobs.items()}
     pool.shutdown()
 
     print("instructions: whole process under callgrind; wall: spawn to reaped; kernel: system time of the run; "
@@ -564,12 +577,18 @@ def main():
         for p, per in figures.items():
             print(f"{kind:>14} {p:>18} " + " ".join(f"{per[n]:>9.1f}" for n in targets.GROWTH_SIZES))
 
+    if adversarial_figures is not None:
+        print(f"\nadversarial: {BIG} numbers that collide under one fixed hash, instructions under callgrind")
+        for p, figure in adversarial_figures.items():
+            print(f"{p:>18} " + (f"{figure:>14,}" if figure is not None else f"over {ADVERSARIAL_SECONDS} s"))
+
     checks = Checks()
-    check(tables, growth, adversarial_figure, checks)
+    check(tables, growth, adversarial_figures, checks)
     met = checks.print()
     report = {"tables": [t.summary() for t in tables.values()],
               "growth": {k: {p: {str(n): v for n, v in per.items()} for p, per in f.items()} for k, f in growth.items()},
-              "targets": checks.results, "instruction_targets": targets.INSTRUCTIONS}
+              "adversarial": adversarial_figures, "targets": checks.results,
+              "instruction_targets": targets.INSTRUCTIONS}
     report_path = os.path.join(out_dir, "report.json")
     with open(report_path, "w") as f:
         json.dump(report, f, indent=1)
