@@ -319,7 +319,8 @@ class Table:
               f"in alternation; 'existing': a stale output emptied by the run)")
         base = self.rows[self.baseline]
         header = f"{'program':22} {'instructions':>12} {'x ' + self.baseline:>13} {'wall us':>9} " \
-                 f"{'existing':>9} {'x ' + self.baseline:>13} {'kernel us':>9} {'faults':>6} {'peak kB':>7}  status"
+                 f"{'existing':>9} {'x ' + self.baseline:>13} {'kernel us':>9} {'calls':>6} {'faults':>6} " \
+                 f"{'peak kB':>7}  status"
         print(header)
         print("-" * len(header))
         for p in self.programs:
@@ -327,12 +328,13 @@ class Table:
             print(f"{p:22} {r['instructions']:>12,} {r['instructions'] / base['instructions']:>13.3f} "
                   f"{r['wall_us']['fresh']:>9.1f} {r['wall_us']['existing']:>9.1f} "
                   f"{r['wall_us']['fresh'] / base['wall_us']['fresh']:>13.3f} {r['kernel_us']:>9.0f} "
-                  f"{r['faults_median']:>6.0f} {r['peak'] if r['peak'] is not None else '-':>7}  {r['status']}")
+                  f"{sum(r['calls']['fresh'][0].values()):>6} {r['faults_median']:>6.0f} {r['peak'] if r['peak'] is not None else '-':>7}  {r['status']}")
 
     def summary(self):
         keep = ("status", "instructions", "wall_us", "faults_median", "kernel_us", "peak")
         return {"name": self.name, "baseline": self.baseline,
-                "rows": {p: {k: r[k] for k in keep} for p, r in self.rows.items()}}
+                "rows": {p: {**{k: r[k] for k in keep}, "task_file_calls": sum(r["calls"]["fresh"][0].values())}
+                         for p, r in self.rows.items()}}
 
 
 # ---------------------------------------------------------------- targets ---
@@ -562,7 +564,7 @@ def main():
     pool.shutdown()
 
     print("instructions: whole process under callgrind; wall: spawn to reaped; kernel: system time of the run; "
-          "faults: minor and major page faults; peak: VmHWM at exit")
+          "calls: system calls on the task files; faults: minor and major page faults; peak: VmHWM at exit")
     for table in tables.values():
         table.print()
     distinct = tables[f"schools {BIG} distinct"]
