@@ -352,9 +352,17 @@ class Checks:
     def print(self):
         print("\ntargets (bench/targets.py)")
         width = max(len(r["case"]) for r in self.results)
+        # The call rows that are exact are many and alike: one line for them.
+        exact = [r for r in self.results if r["case"].endswith(": calls") and r["met"]]
         for r in self.results:
+            if r in exact:
+                continue
             state = {True: "met   ", False: "MISSED", None: "skip  "}[r["met"]]
             print(f"  {state} {r['case']:{width}}  {r['figure']:>16}  ({r['target']})")
+        if exact:
+            print(f"  met    {len(exact)} call rows (every program of ours, every table, no output and an existing "
+                  f"one): the task-file calls the 256-byte rule allows and the start-up calls of floor and the "
+                  f"layer, exactly")
         missed = [r for r in self.results if r["met"] is False]
         counted = [r for r in self.results if r["met"] is not None]
         print(f"  {len(counted) - len(missed)} of {len(counted)} met")
