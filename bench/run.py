@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
-"""Runs the task programs side by side with the bench programs and prints one
-table per task input: instructions under callgrind, median wall time over
-many runs taken in alternation, page faults and peak memory. With --check it
-exits 1 when a target is missed.
+"""Runs the task programs side by side with baselines that do not use the
+task-file layer and with peers written with C stdio and C++ iostreams, and
+prints one table per input: instructions under callgrind, the system calls on
+the task files traced and compared with what the 256-byte rule allows, wall
+and kernel time with no output and with an existing output, page faults and
+peak memory; then the growth per participant on four input kinds, and the
+targets of bench/targets.py. It writes the figures as JSON and two pictures.
 
-    bench/run.py [--build] [--check] [--rounds N] [--big-rounds N]
+    bench/run.py [--build] [--check] [--self-test] [--rounds N] [--big-rounds N]
 
 The programs come from the bench preset's build (build/bench), which is built
 first when --build is given or a program is missing. See bench/README.md.
 """
 
 import argparse
+import concurrent.futures
 import ctypes
+import json
 import math
 import os
 import random
+import re
 import shutil
 import signal
 import statistics
@@ -22,6 +28,15 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import targets  # noqa: E402
+
+try:
+    import adversarial  # noqa: E402
+except ImportError:
+    adversarial = None
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUTPUTS = ("pobeda.out", "schools.out")
@@ -32,8 +47,16 @@ SCHOOLS_READING = ["schools", "schools-nodedup", "schools-nodedup-early", "schoo
                    "schools-readonly"]
 SCHOOLS = SCHOOLS_READING + ["schools-openonly", "schools-nofile"]
 OURS = POBEDA + SCHOOLS + ["scratch"]
-BENCH = ["floor", "read-only", "copy-loop", "pobeda-stdio", "pobeda-iostream", "schools-stdio",
-         "schools-iostream"]
+LAYER_LOOPS = ["read-only", "copy-loop"]
+BASELINES = ["floor", "plain-read", "plain-copy"]
+PEERS = ["pobeda-stdio", "pobeda-iostream", "schools-stdio", "schools-iostream"]
+BENCH = BASELINES + LAYER_LOOPS + PEERS
+BIG = 32767
+# A stale output a judge's reused folder holds, emptied by the run.
+STALE = b"stale output of an earlier run\r\n" * 2048
+# Callgrind runs schools on 32767 random lines in about a second; an input
+# that takes it this long is far beyond any target.
+ADVERSARIAL_SECONDS = 120
 
 # ------------------------------------------------------------------ inputs ---
 
@@ -63,18 +86,20 @@ def contest_input():
     return ("\r\n".join(lines) + "\r\n").encode()
 
 
-def random_input(count):
-    """count participants as above, the school drawn at random from count / 15
-    four-digit school numbers: about three participants to each class and
-    school, and lines of the same shape, whatever the count, so every size
-    has the same mix of rare and common numbers."""
-    rng = random.Random(count)
+def random_lines(count, rng):
+    """count contest lines, the school drawn from count / 15 four-digit
+    numbers: about three participants to each class and school at any count."""
     schools = max(1, count // 15)
-    lines = [str(count)]
-    for _ in range(count):
-        lines.append(f"{rng.choice(SURNAMES)} {rng.choice(INITIALS)}. {rng.choice(CLASSES)} "
-                     f"{1000 + rng.randrange(schools)}")
-    return ("\r\n".join(lines) + "\r\n").encode()
+    return [f"{rng.choice(SURNAMES)} {rng.choice(INITIALS)}. {rng.choice(CLASSES)} {1000 + rng.randrange(schools)}"
+            for _ in range(count)]
+
+
+def lines_file(count, lines):
+    return ("\r\n".join([str(count)] + lines) + "\r\n").encode()
+
+
+def random_input(count):
+    return lines_file(count, random_lines(count, random.Random(count)))
 
 
 def distinct_input(count):
@@ -82,9 +107,23 @@ def distinct_input(count):
     most a line holds; they differ in their last five digits, which a
     comparison reaches last."""
     prefix = "".join(str((i * 7 + 3) % 10) for i in range(250))
-    lines = [str(count)] + [f"{prefix}{i:05d}" for i in range(1, count + 1)]
-    return ("\r\n".join(lines) + "\r\n").encode()
+    return lines_file(count, [f"{prefix}{i:05d}" for i in range(1, count + 1)])
 
+
+def no_digit_input(count):
+    """count lines of names alone: every participant has the empty number."""
+    rng = random.Random(count)
+    return lines_file(count, [f"{rng.choice(SURNAMES)} {rng.choice(INITIALS)}." for _ in range(count)])
+
+
+def half_missing_input(count):
+    """A count of count and only half as many contest lines: the rest of the
+    participants have the empty number."""
+    return lines_file(count, random_lines(count // 2, random.Random(count)))
+
+
+KINDS = {"random": random_input, "distinct": distinct_input, "no digit": no_digit_input,
+         "half missing": half_missing_input}
 
 # ------------------------------------------------------------------ running ---
 
@@ -105,17 +144,22 @@ def clear_outputs(folder):
             pass
 
 
-def timed_run(binary, folder):
-    """One run in the current directory, which is folder, and an empty
-    environment: (status, wall seconds, page faults).
-    The outputs are removed first, outside the timed span, so every run
-    creates its output as the first one did."""
+def prepare(folder, stale):
+    """No output before the run, or a stale one of each the inputs call for."""
     clear_outputs(folder)
+    for name in stale:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(STALE)
+
+
+def timed_run(binary, folder):
+    """One run in folder, which is the current directory, with an empty
+    environment: (status, wall seconds, page faults, kernel seconds)."""
     before = time.perf_counter()
     pid = os.posix_spawn(binary, [binary], {}, file_actions=DEV_NULL)
     _, status, usage = os.wait4(pid, 0)
     after = time.perf_counter()
-    return os.waitstatus_to_exitcode(status), after - before, usage.ru_minflt + usage.ru_majflt
+    return os.waitstatus_to_exitcode(status), after - before, usage.ru_minflt + usage.ru_majflt, usage.ru_stime
 
 
 def peak_kb(binary, folder):
@@ -149,18 +193,67 @@ def peak_kb(binary, folder):
             libc.ptrace(PTRACE_CONT, pid, None, ctypes.c_void_p(os.WSTOPSIG(status)))
 
 
-def instructions(binary, folder):
+def instructions(binary, files, timeout=None):
     """Instructions of the whole process, start-up included, under callgrind
-    in an empty environment (the C start-up scans the environment)."""
-    clear_outputs(folder)
-    out = os.path.join(folder, "..", "callgrind.out")
-    subprocess.run([shutil.which("valgrind"), "--tool=callgrind", f"--callgrind-out-file={out}", binary],
-                   cwd=folder, env={}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    with open(out) as lines:
-        for line in lines:
-            if line.startswith(("totals:", "summary:")):
-                return int(line.split()[1])
+    in an empty environment (the C start-up scans the environment), in a
+    folder of its own holding files, so that many can run at once. None when
+    the run takes longer than timeout seconds."""
+    with tempfile.TemporaryDirectory(prefix="callgrind.") as folder:
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        out = os.path.join(folder, "callgrind.out")
+        try:
+            subprocess.run([shutil.which("valgrind"), "--tool=callgrind", f"--callgrind-out-file={out}", binary],
+                           cwd=folder, env={}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False,
+                           timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        with open(out) as lines:
+            for line in lines:
+                if line.startswith(("totals:", "summary:")):
+                    return int(line.split()[1])
     raise RuntimeError(f"no callgrind total for {binary}")
+
+
+CALL = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\d+|\?)")
+TASK_FILE = re.compile(r'<[^<>]*/((?:pobeda|schools)\.(?:in|out))>|^"((?:pobeda|schools)\.(?:in|out))"')
+
+
+def traced_calls(binary, folder, stale):
+    """The system calls of one run under strace: a Counter of the calls on the
+    task files, by (file, call, block size for read and write, else None), and
+    one of the other calls by name (the C start-up's and the layer's)."""
+    prepare(folder, stale)
+    log = os.path.join(folder, "..", "strace.log")
+    subprocess.run([shutil.which("strace"), "-f", "-qq", "-y", "-s", "0", "-o", log, binary], cwd=folder, env={},
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    on_files, others = Counter(), Counter()
+    with open(log) as lines:
+        for line in lines:
+            match = CALL.match(line)
+            if not match:
+                continue
+            name, arguments = match.group(1), match.group(2)
+            first = arguments.split(", ")
+            task = None
+            for part in first[:2]:
+                found = TASK_FILE.search(part)
+                if found:
+                    task = found.group(1) or found.group(2)
+                    break
+            if task is None:
+                others[name] += 1
+            elif name in ("read", "write"):
+                on_files[(task, name, int(first[-1]))] += 1
+            else:
+                on_files[(task, name, None)] += 1
+    return on_files, others
+
+
+def show_calls(counter):
+    return ", ".join(f"{k[1]} {k[0]}{'' if k[2] is None else ' ' + str(k[2])} x{v}" for k, v in sorted(
+        counter.items(), key=str)) or "none"
 
 
 class Table:
@@ -169,9 +262,10 @@ class Table:
     def __init__(self, name, title, files, programs, rounds, baseline):
         self.name, self.title = name, title
         self.files, self.programs, self.rounds, self.baseline = files, programs, rounds, baseline
+        self.stale = [name.replace(".in", ".out") for name in files]
         self.rows = {}
 
-    def measure(self, bins, work):
+    def measure(self, bins, work, pool):
         folder = os.path.join(work, self.name.replace(" ", "-"), "run")
         os.makedirs(folder)
         os.chdir(folder)  # the spawned programs' working directory
@@ -179,48 +273,68 @@ class Table:
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
         print(f"-- {self.name}: {', '.join(self.programs)}", file=sys.stderr)
+        counts = {p: pool.submit(instructions, bins[p], self.files) for p in self.programs}
         for p in self.programs:
             binary = bins[p]
-            status, _, _ = timed_run(binary, folder)
+            prepare(folder, [])
+            status, _, _, _ = timed_run(binary, folder)
             outputs = {}
             for name in OUTPUTS:
                 path = os.path.join(folder, name)
                 if os.path.exists(path):
                     with open(path, "rb") as f:
                         outputs[name] = f.read()
-            self.rows[p] = {"status": status, "outputs": outputs, "instructions": instructions(binary, folder),
-                            "peak": peak_kb(binary, folder), "wall": [], "faults": []}
-        order = list(self.programs)
+            fresh = traced_calls(binary, folder, [])
+            existing = traced_calls(binary, folder, self.stale)
+            self.rows[p] = {"status": status, "outputs": outputs, "calls": {"fresh": fresh, "existing": existing},
+                            "peak": peak_kb(binary, folder),
+                            "wall": {"fresh": [], "existing": []}, "faults": [], "kernel": []}
+        runs = [(p, mode) for p in self.programs for mode in ("fresh", "existing")]
         shuffle = random.Random(1)
         for round_number in range(self.rounds + 2):
-            shuffle.shuffle(order)
-            for p in order:
-                status, wall, faults = timed_run(bins[p], folder)
+            shuffle.shuffle(runs)
+            for p, mode in runs:
+                prepare(folder, self.stale if mode == "existing" else [])
+                status, wall, faults, kernel = timed_run(bins[p], folder)
                 row = self.rows[p]
                 if status != 0:
                     row["status"] = status
                 if round_number >= 2:  # the first two rounds warm the caches
-                    row["wall"].append(wall)
-                    row["faults"].append(faults)
-        for row in self.rows.values():
-            row["wall_us"] = statistics.median(row["wall"]) * 1e6
+                    row["wall"][mode].append(wall)
+                    if mode == "fresh":
+                        row["faults"].append(faults)
+                        row["kernel"].append(kernel)
+        for p, row in self.rows.items():
+            row["instructions"] = counts[p].result()
+            row["wall_us"] = {mode: statistics.median(times) * 1e6 for mode, times in row["wall"].items()}
             row["faults_median"] = statistics.median(row["faults"])
+            row["kernel_us"] = statistics.fmean(row["kernel"]) * 1e6  # the mean: the clock ticks coarsely
 
-    def ratio(self, p, key):
-        return self.rows[p][key] / self.rows[self.baseline][key]
+    def ratio(self, p, key, baseline=None):
+        return self.rows[p][key] / self.rows[baseline or self.baseline][key]
 
     def print(self):
         sizes = ", ".join(f"{name} {len(data)} bytes" for name, data in self.files.items()) or "no files"
-        print(f"\n{self.name}: {self.title} ({sizes}; wall: median of {self.rounds} runs each, in alternation)")
-        header = f"{'program':24} {'instructions':>12} {'x ' + self.baseline:>13} {'wall us':>10} " \
-                 f"{'x ' + self.baseline:>13} {'faults':>7} {'peak kB':>8}  status"
+        print(f"\n{self.name}: {self.title} ({sizes}; wall: medians, kernel: means of {self.rounds} runs each, "
+              f"in alternation; 'existing': a stale output emptied by the run)")
+        base = self.rows[self.baseline]
+        header = f"{'program':22} {'instructions':>12} {'x ' + self.baseline:>13} {'wall us':>9} " \
+                 f"{'existing':>9} {'x ' + self.baseline:>13} {'kernel us':>9} {'calls':>6} {'faults':>6} " \
+                 f"{'peak kB':>7}  status"
         print(header)
         print("-" * len(header))
         for p in self.programs:
             r = self.rows[p]
-            print(f"{p:24} {r['instructions']:>12,} {self.ratio(p, 'instructions'):>13.3f} {r['wall_us']:>10.1f} "
-                  f"{self.ratio(p, 'wall_us'):>13.3f} {r['faults_median']:>7.0f} "
-                  f"{r['peak'] if r['peak'] is not None else '-':>8}  {r['status']}")
+            print(f"{p:22} {r['instructions']:>12,} {r['instructions'] / base['instructions']:>13.3f} "
+                  f"{r['wall_us']['fresh']:>9.1f} {r['wall_us']['existing']:>9.1f} "
+                  f"{r['wall_us']['fresh'] / base['wall_us']['fresh']:>13.3f} {r['kernel_us']:>9.0f} "
+                  f"{sum(r['calls']['fresh'][0].values()):>6} {r['faults_median']:>6.0f} {r['peak'] if r['peak'] is not None else '-':>7}  {r['status']}")
+
+    def summary(self):
+        keep = ("status", "instructions", "wall_us", "faults_median", "kernel_us", "peak")
+        return {"name": self.name, "baseline": self.baseline,
+                "rows": {p: {**{k: r[k] for k in keep}, "task_file_calls": sum(r["calls"]["fresh"][0].values())}
+                         for p, r in self.rows.items()}}
 
 
 # ---------------------------------------------------------------- targets ---
@@ -229,91 +343,183 @@ class Checks:
     def __init__(self):
         self.results = []
 
-    def add(self, case, figure, target, met):
-        self.results.append((case, figure, target, met))
+    def add(self, case, figure, target, met, claim=""):
+        self.results.append({"case": case, "figure": figure, "target": target, "met": bool(met), "claim": claim})
 
-    def at_most(self, case, value, limit):
-        self.add(case, f"{value:.3f}", f"<= {limit:.3f}", value <= limit)
+    def skip(self, case, reason):
+        self.results.append({"case": case, "figure": "skipped", "target": reason, "met": None, "claim": ""})
 
     def print(self):
-        print("\ntargets")
-        width = max(len(case) for case, *_ in self.results)
-        for case, figure, target, met in self.results:
-            print(f"  {'met   ' if met else 'MISSED'} {case:{width}}  {figure:>14}  (target {target})")
-        missed = sum(1 for *_, met in self.results if not met)
-        print(f"  {len(self.results) - missed} of {len(self.results)} met")
-        return missed == 0
+        print("\ntargets (bench/targets.py)")
+        width = max(len(r["case"]) for r in self.results)
+        # The call rows that are exact are many and alike: one line for them.
+        exact = [r for r in self.results if r["case"].endswith(": calls") and r["met"]]
+        for r in self.results:
+            if r in exact:
+                continue
+            state = {True: "met   ", False: "MISSED", None: "skip  "}[r["met"]]
+            print(f"  {state} {r['case']:{width}}  {r['figure']:>16}  ({r['target']})")
+        if exact:
+            print(f"  met    {len(exact)} call rows (every program of ours, every table, no output and an existing "
+                  f"one): the task-file calls the 256-byte rule allows and the start-up calls of floor and the "
+                  f"layer, exactly")
+        missed = [r for r in self.results if r["met"] is False]
+        counted = [r for r in self.results if r["met"] is not None]
+        print(f"  {len(counted) - len(missed)} of {len(counted)} met")
+        return not missed
 
 
-def check(tables, growth, checks):
-    start, contest, rand, distinct = tables
-    for p in POBEDA + ["scratch", "schools-openonly", "schools-nofile"]:
-        checks.at_most(f"{p}: instructions x floor", start.ratio(p, "instructions"), 1.15)
-    for p in SCHOOLS_READING:
-        checks.at_most(f"{p} 102: instructions x read-only", contest.ratio(p, "instructions"), 1.4)
-    schools = contest.rows["schools"]
-    for peer in ("schools-stdio", "schools-iostream"):
-        r = contest.rows[peer]
-        checks.add(f"schools 102: wall below {peer}", f"{schools['wall_us']:.1f} us", f"< {r['wall_us']:.1f} us",
-                   schools["wall_us"] < r["wall_us"])
-        checks.add(f"schools 102: faults below {peer}", f"{schools['faults_median']:.0f}",
-                   f"< {r['faults_median']:.0f}", schools["faults_median"] < r["faults_median"])
-    floor_faults = contest.rows["floor"]["faults_median"]
-    checks.add("schools 102: faults within 10 of floor", f"{schools['faults_median']:.0f}",
-               f"<= {floor_faults + 10:.0f}", schools["faults_median"] <= floor_faults + 10)
-    stdio = rand.rows["schools-stdio"]["wall_us"]
-    checks.add("schools 32767 random: wall below schools-stdio", f"{rand.rows['schools']['wall_us']:.0f} us",
-               f"< {stdio:.0f} us", rand.rows["schools"]["wall_us"] < stdio)
-    checks.at_most("schools 32767 distinct: wall x copy-loop", distinct.ratio("schools", "wall_us"), 1.3)
-    for table in (contest, rand, distinct):
-        limit = len(table.files["schools.in"]) / 1024 + 2048
+def check_instructions(tables, checks):
+    for name, programs, baseline, claim, margin, why in targets.INSTRUCTIONS:
+        table = tables[name]
+        limit = claim * (1 + margin)
+        for p in programs:
+            ratio = table.ratio(p, "instructions", baseline)
+            checks.add(f"{p}, {name}: instructions x {baseline}", f"{ratio:.3f}",
+                       f"claim {claim:g} + {margin:.0%}: <= {limit:.3f}", ratio <= limit, why)
+
+
+def check_calls(tables, checks):
+    """Every call of our programs on a task file, in both kinds of folder, is
+    one the 256-byte rule allows, and their other calls are the empty
+    program's and the layer's fixed start-up, exactly."""
+    for table in tables.values():
+        c_start = table.rows["floor"]["calls"]["fresh"][1] if "floor" in table.rows else None
+        for p, row in table.rows.items():
+            if p not in targets.FILES:
+                continue
+            for mode, stale in (("fresh", []), ("existing", table.stale)):
+                on_files, others = row["calls"][mode]
+                sizes = dict(table.files)
+                for name, data in row["outputs"].items():
+                    sizes[("out", name)] = len(data)
+                expected = targets.expected_file_calls(p, sizes, stale)
+                case = f"{p}, {table.name}, {'no output' if mode == 'fresh' else 'existing output'}: calls"
+                if on_files != expected:
+                    extra, missing = on_files - expected, expected - on_files
+                    checks.add(case, f"{sum(on_files.values())} calls", f"{sum(expected.values())} by the rule; "
+                               f"extra: {show_calls(extra)}; missing: {show_calls(missing)}", False)
+                elif c_start is not None:
+                    start = c_start + targets.LAYER_START
+                    extra, missing = others - start, start - others
+                    checks.add(case, f"{sum(on_files.values())} + {sum(others.values())}",
+                               "task-file calls by the rule, start-up calls as floor's and the layer's"
+                               + ("" if others == start else f"; extra: {dict(extra)}; missing: {dict(missing)}"),
+                               others == start)
+                else:
+                    checks.add(case, f"{sum(on_files.values())} calls", "by the rule", True)
+
+
+def check(tables, growth, adversarial_figures, checks):
+    check_instructions(tables, checks)
+    check_calls(tables, checks)
+    start, contest = tables["start-up"], tables["schools 102"]
+    for table, programs in ((start, targets.STARTUP), (contest, targets.READERS)):
+        floor_faults = table.rows["floor"]["faults_median"]
+        for p in programs:
+            faults = table.rows[p]["faults_median"]
+            limit = floor_faults + targets.FAULTS_ABOVE_FLOOR
+            checks.add(f"{p}, {table.name}: page faults", f"{faults:.0f}",
+                       f"floor's {floor_faults:.0f} + {targets.FAULTS_ABOVE_FLOOR}", faults <= limit)
+    for table in tables.values():
+        if "schools.in" not in table.files:
+            continue
+        limit = len(table.files["schools.in"]) / 1024 + targets.PEAK_ABOVE_INPUT_KB
         for p in SCHOOLS:
             if p in table.rows:
                 peak = table.rows[p]["peak"]
                 checks.add(f"{p}, {table.name}: peak memory", f"{peak} kB" if peak else "not measured",
-                           f"<= {limit:.0f} kB", peak is not None and peak <= limit)
-    per = [row[2] for row in growth]
-    checks.add("growth: instructions per participant", f"{min(per):.1f} to {max(per):.1f}", "within 10%",
-               max(per) <= 1.1 * min(per))
-    failed = [f"{p} ({table.name})" for table in tables for p, row in table.rows.items() if row["status"] != 0]
+                           f"input + {targets.PEAK_ABOVE_INPUT_KB} kB: <= {limit:.0f} kB",
+                           peak is not None and peak <= limit)
+    for kind, figures in growth.items():
+        per = [figures["schools"][n] for n in targets.GROWTH_SIZES]
+        checks.add(f"schools, growth on {kind}: instructions per participant", f"{min(per):.0f} to {max(per):.0f}",
+                   f"largest <= {targets.GROWTH_SPREAD} x smallest", max(per) <= targets.GROWTH_SPREAD * min(per))
+    case = f"schools, {BIG} adversarial: instructions x random"
+    if adversarial_figures is None:
+        checks.skip(case, "bench/adversarial.py is not there yet: no colliding input to run")
+    elif adversarial_figures["schools"] is None:
+        checks.add(case, f"over {ADVERSARIAL_SECONDS} s", f"<= {targets.ADVERSARIAL_FACTOR}", False)
+    else:
+        ratio = adversarial_figures["schools"] / tables[f"schools {BIG} random"].rows["schools"]["instructions"]
+        checks.add(case, f"{ratio:.3f}", f"<= {targets.ADVERSARIAL_FACTOR}", ratio <= targets.ADVERSARIAL_FACTOR)
+    failed = [f"{p} ({t.name})" for t in tables.values() for p, row in t.rows.items() if row["status"] != 0]
     checks.add("every run exits with status 0", ", ".join(failed) or "all", "all", not failed)
     # A peer counts only if it gives the same answer as the program it is
-    # measured against, and the copy loop only if it copies.
+    # measured against, and a copy loop only if it copies.
     differing = []
-    for table in tables:
+    for table in tables.values():
         for ours, peers in (("pobeda", ("pobeda-stdio", "pobeda-iostream")),
                             ("schools", ("schools-stdio", "schools-iostream"))):
             for peer in peers:
                 if ours in table.rows and peer in table.rows and \
                         table.rows[peer]["outputs"] != table.rows[ours]["outputs"]:
                     differing.append(f"{peer} ({table.name})")
-        copy = table.rows.get("copy-loop")
+        copy = table.rows.get("plain-copy")
         if copy and copy["outputs"].get("schools.out") != table.files["schools.in"]:
+            differing.append(f"plain-copy ({table.name})")
+        copy = table.rows.get("copy-loop")
+        if copy and "half" not in table.name and copy["outputs"].get("schools.out") != table.files["schools.in"]:
             differing.append(f"copy-loop ({table.name})")
-    checks.add("peers answer as ours, copy loop copies", ", ".join(differing) or "all", "all", not differing)
+    checks.add("peers answer as ours, copy loops copy", ", ".join(differing) or "all", "all", not differing)
+
+
+# ---------------------------------------------------------------- pictures ---
+
+def draw(report_path, out_dir):
+    """The pictures, by bench/plot.py: in this interpreter when it has
+    matplotlib, else in the system's python3, where Debian's
+    python3-matplotlib installs it."""
+    plot = os.path.join(os.path.dirname(os.path.abspath(__file__)), "plot.py")
+    try:
+        import matplotlib  # noqa: F401
+        python = sys.executable
+    except ImportError:
+        python = "/usr/bin/python3"
+        if not os.access(python, os.X_OK) or subprocess.run(
+                [python, "-c", "import matplotlib"], stderr=subprocess.DEVNULL).returncode != 0:
+            print("bench/run.py: no pictures: matplotlib is missing (apt-get install python3-matplotlib)")
+            return
+    subprocess.run([python, plot, report_path, out_dir], check=True)
 
 
 # ------------------------------------------------------------------- main ---
+
+def locate(build_dir):
+    located = {p: os.path.join(build_dir, "bin", p) for p in OURS}
+    located.update({p: os.path.join(build_dir, "bench", p) for p in BENCH})
+    return located
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", action="store_true", help="run `cmake --workflow --preset bench` first")
     parser.add_argument("--check", action="store_true", help="exit 1 when a target is missed")
-    parser.add_argument("--rounds", type=int, default=400, help="timed runs of each program on small inputs")
-    parser.add_argument("--big-rounds", type=int, default=40, help="timed runs on 32767-participant inputs")
+    parser.add_argument("--self-test", action="store_true",
+                        help="build planted regressions in scratch copies and show that --check fails on each")
+    parser.add_argument("--rounds", type=int, default=200, help="timed runs of each program on small inputs")
+    parser.add_argument("--big-rounds", type=int, default=20, help="timed runs on 32767-participant inputs")
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build", "bench"))
+    parser.add_argument("--out", help="folder for report.json and the pictures (default: BUILD_DIR/report)")
+    parser.add_argument("--jobs", type=int, default=6, help="callgrind runs at once")
     args = parser.parse_args()
 
-    if shutil.which("valgrind") is None:
-        sys.exit("bench/run.py: valgrind is needed (apt-get install valgrind)")
-    located = {p: os.path.join(args.build_dir, "bin", p) for p in OURS}
-    located.update({p: os.path.join(args.build_dir, "bench", p) for p in BENCH})
+    if args.self_test:
+        import self_test
+        sys.exit(self_test.main(args))
+
+    for tool in ("valgrind", "strace"):
+        if shutil.which(tool) is None:
+            sys.exit(f"bench/run.py: {tool} is needed (apt-get install {tool})")
+    located = locate(args.build_dir)
     if args.build or not all(os.access(path, os.X_OK) for path in located.values()):
         if args.build_dir != os.path.join(REPO, "build", "bench"):
             sys.exit("bench/run.py: build the bench preset, or give a --build-dir that holds its programs")
-        subprocess.run(["cmake", "--workflow", "--preset", "bench"], cwd=REPO, check=True,
-                       stdout=sys.stderr)
+        subprocess.run(["cmake", "--workflow", "--preset", "bench"], cwd=REPO, check=True, stdout=sys.stderr)
+    out_dir = args.out or os.path.join(args.build_dir, "report")
+    os.makedirs(out_dir, exist_ok=True)
 
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
     with tempfile.TemporaryDirectory(prefix="bench.") as work:
         # Every binary runs from a fresh copy in one folder, so all are mapped
         # from files written the same way.
@@ -324,53 +530,80 @@ def main():
             shutil.copy2(path, bins[p])
 
         contest = contest_input()
-        big = 32767
-        tables = (
+        big_programs = ["floor", "plain-read", "plain-copy", "read-only", "copy-loop", "schools", "schools-nodedup",
+                        "schools-stdio", "schools-iostream"]
+        tables = [
             Table("start-up", "pobeda.in 1 2 3 4 and the contest schools.in",
                   {"pobeda.in": b"1 2 3 4", "schools.in": contest},
                   ["floor"] + POBEDA + ["scratch", "schools-openonly", "schools-nofile", "pobeda-stdio",
                                         "pobeda-iostream"], args.rounds, "floor"),
             Table("schools 102", "the contest", {"schools.in": contest},
-                  ["floor", "read-only", "copy-loop"] + SCHOOLS_READING + ["schools-stdio", "schools-iostream"],
-                  args.rounds, "read-only"),
-            Table(f"schools {big} random", "three participants to a number on average",
-                  {"schools.in": random_input(big)},
-                  ["read-only", "copy-loop", "schools", "schools-nodedup", "schools-stdio", "schools-iostream"],
-                  args.big_rounds, "read-only"),
-            Table(f"schools {big} distinct", "every number distinct, 255 digits each",
-                  {"schools.in": distinct_input(big)},
-                  ["read-only", "copy-loop", "schools", "schools-nodedup", "schools-stdio", "schools-iostream"],
-                  args.big_rounds, "copy-loop"),
-        )
-        for table in tables:
-            table.measure(bins, work)
-
-        # Growth: the instructions schools adds per participant over a count
-        # of 0, on inputs of the same mix at every size.
-        folder = os.path.join(work, "growth")
-        os.makedirs(folder)
-        growth = []
-        for count in (0, 100, 1000, 10000, big):
-            with open(os.path.join(folder, "schools.in"), "wb") as f:
-                f.write(random_input(count) if count else b"0\r\n")
-            total = instructions(bins["schools"], folder)
-            base = growth[0][1] if growth else total
-            growth.append((count, total, (total - base) / count if count else 0.0))
-        growth = growth[1:]
+                  BASELINES + LAYER_LOOPS + SCHOOLS_READING + ["schools-stdio", "schools-iostream"],
+                  args.rounds, "plain-copy"),
+        ]
+        titles = {"random": "three participants to a number on average",
+                  "distinct": "every number distinct, 255 digits each",
+                  "no digit": "names alone: every number empty",
+                  "half missing": "half the lines the count announces"}
+        for kind, make in KINDS.items():
+            tables.append(Table(f"schools {BIG} {kind}", titles[kind], {"schools.in": make(BIG)}, big_programs,
+                                args.big_rounds, "plain-copy"))
+        tables = {t.name: t for t in tables}
+        for table in tables.values():
+            table.measure(bins, work, pool)
         os.chdir(REPO)
 
-    print("instructions: whole process under callgrind; wall: spawn to reaped; faults: minor and major page faults "
-          "(median); peak: VmHWM at exit")
-    for table in tables:
+        # Growth: instructions over those of a count of 0, per participant, on
+        # inputs of the same mix at every size, for schools and its peers.
+        grown = ["schools", "schools-stdio", "schools-iostream"]
+        print("-- growth", file=sys.stderr)
+        zero = {p: pool.submit(instructions, bins[p], {"schools.in": b"0\r\n"}) for p in grown}
+        jobs = {(kind, p, n): pool.submit(instructions, bins[p], {"schools.in": make(n)})
+                for kind, make in KINDS.items() for p in grown for n in targets.GROWTH_SIZES}
+        growth = {kind: {p: {n: (jobs[(kind, p, n)].result() - zero[p].result()) / n for n in targets.GROWTH_SIZES}
+                         for p in grown} for kind in KINDS}
+        # Numbers chosen to collide under one fixed hash: instructions only, and
+        # a time limit, since a table they defeat makes the run quadratic.
+        adversarial_figures = None
+        if adversarial is not None:
+            data = {"schools.in": adversarial.adversarial_input(BIG)}
+            jobs = {p: pool.submit(instructions, bins[p], data, ADVERSARIAL_SECONDS) for p in grown}
+            adversarial_figures = {p: job.result() for p, job in jobs.items()}
+    pool.shutdown()
+
+    print("instructions: whole process under callgrind; wall: spawn to reaped; kernel: system time of the run; "
+          "calls: system calls on the task files; faults: minor and major page faults; peak: VmHWM at exit")
+    for table in tables.values():
         table.print()
-    print("\ngrowth: schools on the random inputs, instructions over those of a count of 0, per participant")
-    print(f"{'participants':>12} {'instructions':>12} {'per participant':>16}")
-    for count, total, per in growth:
-        print(f"{count:>12} {total:>12,} {per:>16.1f}")
+    distinct = tables[f"schools {BIG} distinct"]
+    stdio_wall = distinct.rows["schools"]["wall_us"]["fresh"] / distinct.rows["schools-stdio"]["wall_us"]["fresh"]
+    print(f"\non the distinct input schools takes {distinct.ratio('schools', 'kernel_us', 'schools-stdio'):.2f} x the "
+          f"kernel time and {stdio_wall:.2f} x the wall time of the stdio peer, whose 4 KiB blocks the 256-byte rule "
+          f"forbids; its kernel time is {distinct.ratio('schools', 'kernel_us', 'plain-copy'):.2f} x that of the "
+          f"plain copy loop, which makes the same reads and writes")
+    print("\ngrowth: instructions over those of a count of 0, per participant")
+    print(f"{'input':>14} {'program':>18} " + " ".join(f"{n:>9}" for n in targets.GROWTH_SIZES))
+    for kind, figures in growth.items():
+        for p, per in figures.items():
+            print(f"{kind:>14} {p:>18} " + " ".join(f"{per[n]:>9.1f}" for n in targets.GROWTH_SIZES))
+
+    if adversarial_figures is not None:
+        print(f"\nadversarial: {BIG} numbers that collide under one fixed hash, instructions under callgrind")
+        for p, figure in adversarial_figures.items():
+            print(f"{p:>18} " + (f"{figure:>14,}" if figure is not None else f"over {ADVERSARIAL_SECONDS} s"))
 
     checks = Checks()
-    check(tables, growth, checks)
+    check(tables, growth, adversarial_figures, checks)
     met = checks.print()
+    report = {"tables": [t.summary() for t in tables.values()],
+              "growth": {k: {p: {str(n): v for n, v in per.items()} for p, per in f.items()} for k, f in growth.items()},
+              "adversarial": adversarial_figures, "targets": checks.results,
+              "instruction_targets": targets.INSTRUCTIONS}
+    report_path = os.path.join(out_dir, "report.json")
+    with open(report_path, "w") as f:
+        json.dump(report, f, indent=1)
+    draw(report_path, out_dir)
+    print(f"\nfigures in {report_path}, pictures beside it")
     if args.check and not met:
         sys.exit(1)
 

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Warm runs of the Windows programs under wine, side by side with the empty
-Windows program built with the same flags: the median wall time of each and
-its ratio to the empty program's, on the contest inputs.
+"""Warm runs of the Windows programs under wine, shown beside the empty
+Windows program built with the same flags: the median wall time of each, on
+the contest inputs. For reading only, not a claim: wine's own start-up, some
+tens of milliseconds, spreads between runs by more than a program's own
+start-up costs, so a regression of the latter does not show here.
 
     bench/wine.py [--build] [--rounds N]
 
 The programs come from the win32-bench preset's build (build/win32-bench),
 built first when --build is given or a program is missing. The runs share one
 persistent wine server in the build's own prefix, started here and stopped at
-the end. A measurement, not a test; see bench/README.md.
+the end. See bench/README.md.
 """
 
 import argparse
@@ -81,11 +83,12 @@ def main():
         subprocess.run([SESSION, "stop", PREFIX], check=True)
 
     floor = statistics.median(times["floor"])
-    print(f"warm runs under wine, {args.rounds} each, in shuffled rounds; contest inputs")
-    print(f"{'program':>26} {'median ms':>10} {'min ms':>8} {'ratio to floor':>15}")
+    print(f"warm runs under wine, {args.rounds} each, in shuffled rounds; contest inputs; for reading only: "
+          f"wine's start-up spreads by more than a program's own start-up costs, so no figure here is a claim")
+    print(f"{'program':>26} {'median ms':>10} {'min ms':>8} {'x floor':>8}")
     for name in PROGRAMS:
         median = statistics.median(times[name])
-        print(f"{name + '.exe':>26} {median:>10.2f} {min(times[name]):>8.2f} {median / floor:>15.3f}")
+        print(f"{name + '.exe':>26} {median:>10.2f} {min(times[name]):>8.2f} {median / floor:>8.3f}")
 
 
 if __name__ == "__main__":

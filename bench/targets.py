@@ -1,0 +1,146 @@
+"""The bench's targets: each the figure the project claims, the margin the
+check allows on top of it, and the baseline it is divided by. Instruction and
+call counts are the same on every run of the same build, so a margin here is
+room for a change of compiler or C library, not for noise; wall times, which a
+busy machine moves, are shown beside them and are never a target.
+
+Every baseline is built without the task-file layer: `floor` (an empty
+program), `plain-read` and `plain-copy` (256-byte blocks straight through the
+system calls). The layer-built loops `read-only` and `copy-loop` appear only as
+rows measured against those.
+"""
+
+from collections import Counter
+
+# --------------------------------------------------- instructions, by table ---
+# (table, programs, baseline, claim, margin, why): instructions of each program
+# at most claim * (1 + margin) times the baseline's on the same files.
+STARTUP = ["pobeda", "pobeda-w1", "pobeda-sci", "pobeda-w1000", "pobeda-int", "pobeda-empty", "pobeda-root",
+           "pobeda-read", "scratch", "schools-openonly", "schools-nofile"]
+READERS = ["schools", "schools-nodedup", "schools-nodedup-early", "schools-nodedup-noeol", "schools-readonly"]
+
+INSTRUCTIONS = [
+    ("start-up", STARTUP, "floor", 1.15, 0.02,
+     "a program that does little costs little more than the C start-up"),
+    ("schools 102", READERS[:4], "plain-copy", 2.90, 0.05,
+     "the contest costs under three times reading and writing it in 256-byte blocks"),
+    ("schools 102", ["schools-readonly"], "plain-copy", 1.60, 0.05,
+     "reading the count and the first line"),
+    ("schools 102", ["read-only"], "plain-copy", 2.15, 0.05, "the layer's line reader on the contest"),
+    ("schools 102", ["copy-loop"], "plain-copy", 2.66, 0.05, "the layer's line reader and writer on the contest"),
+    ("schools 32767 random", ["schools"], "plain-copy", 110, 0.05,
+     "32767 contest lines: about 290 instructions a participant"),
+    ("schools 32767 random", ["schools-nodedup"], "plain-copy", 121, 0.05, "the same, every entry written"),
+    ("schools 32767 random", ["read-only"], "plain-copy", 75.5, 0.05, "the layer's line reader on contest lines"),
+    ("schools 32767 random", ["copy-loop"], "plain-copy", 125, 0.05,
+     "the layer's line reader and writer on contest lines"),
+    ("schools 32767 distinct", ["schools", "schools-nodedup"], "plain-copy", 57.0, 0.05,
+     "255 distinct digits a line; the stdio peer's 4 KiB blocks, which the 256-byte rule forbids, make it the "
+     "faster here, so the floor is the plain loop's"),
+    ("schools 32767 distinct", ["read-only"], "plain-copy", 23.6, 0.05, "the layer's line reader on 255-byte lines"),
+    ("schools 32767 distinct", ["copy-loop"], "plain-copy", 33.1, 0.05,
+     "the layer's line reader and writer on 255-byte lines"),
+    ("schools 32767 no digit", ["schools", "schools-nodedup"], "plain-copy", 116, 0.05,
+     "lines without a digit: one empty number that every participant shares"),
+    ("schools 32767 half missing", ["schools"], "plain-copy", 127, 0.05,
+     "a file with half the lines its count announces"),
+    ("schools 32767 half missing", ["schools-nodedup"], "plain-copy", 136, 0.05, "the same, every entry written"),
+]
+
+# Growth: on each input kind, schools' instructions per participant over
+# those of a count of 0, at every size, within this factor of the smallest.
+GROWTH_SIZES = (100, 1000, 10000, 32767)
+GROWTH_SPREAD = 1.10
+# The hash table keyed per run: numbers chosen to collide under one fixed hash
+# cost at most this factor of the random input's instructions at 32767.
+ADVERSARIAL_FACTOR = 2.0
+
+# Page faults of a run, median of the timed runs, at most this many above the
+# empty program's: the static image and the buffers touch a few pages only.
+FAULTS_ABOVE_FLOOR = 10
+# Peak resident size of a schools program at most the input's size plus this.
+PEAK_ABOVE_INPUT_KB = 2048
+
+# ------------------------------------------------------------ system calls ---
+# The calls the layer's start-up makes after the C start-up's (those of
+# `floor`, traced in the same run): each of the three standard descriptors
+# examined, the fault signals unblocked, the alternate signal stack, five
+# handlers and two ignored signals.
+LAYER_START = Counter({"newfstatat": 3, "rt_sigprocmask": 1, "sigaltstack": 1, "rt_sigaction": 7})
+BLOCK = 256
+
+# What each program does with its task files: (name, how much of it is read or
+# "write", closed by the program). How much: "all" reads the file to its last
+# byte, "count" up to the end of the count line, "none" only opens it.
+FILES = {
+    **{p: [("pobeda.in", "all", True), ("pobeda.out", "write", True)]
+       for p in ["pobeda", "pobeda-w1", "pobeda-sci", "pobeda-w1000", "pobeda-int", "pobeda-empty"]},
+    "pobeda-root": [("pobeda.in", "all", False)],
+    "pobeda-read": [("pobeda.in", "all", False)],
+    "scratch": [],
+    "schools-nofile": [],
+    "schools-openonly": [("schools.in", "none", False)],
+    "schools-readonly": [("schools.in", "count", False)],
+    **{p: [("schools.in", "all", True), ("schools.out", "write", True)]
+       for p in ["schools", "schools-nodedup", "schools-nodedup-early", "schools-nodedup-noeol"]},
+    "read-only": [("schools.in", "all", False)],
+    "copy-loop": [("schools.in", "all", False), ("schools.out", "write", True)],
+}
+
+
+def ceil_blocks(size):
+    return -(-size // BLOCK)
+
+
+def reads_past_end(name, data):
+    """Whether a reader of the whole file must ask once more to see its end:
+    a number that runs to the last byte, or a schools file whose last line has
+    no LF or whose lines run out before its count."""
+    if name == "pobeda.in":
+        return not data or data[-1] > 32
+    head, _, _ = data.partition(b"\n")
+    try:
+        count = int(head.strip()) & 0xFFFF
+    except ValueError:
+        return True
+    count = count - 0x10000 if count >= 0x8000 else count
+    return not data.endswith(b"\n") or data.count(b"\n") < count + 1
+
+
+def expected_file_calls(program, files, stale_outputs):
+    """The calls on the task files the 256-byte rule allows: every read asks
+    for one block, a file read to its end in ceil(size / 256) of them, plus
+    one that finds the end when the program must look past the last byte;
+    an output goes out in whole blocks and its tail. stale_outputs are the
+    outputs that exist before the run, to be emptied."""
+    calls = Counter()
+    for name, use, closed in FILES[program]:
+        if use == "write":
+            stale = name in stale_outputs
+            calls[(name, "openat", None)] += 2 if stale else 1  # O_EXCL first; an existing file opened then
+            calls[(name, "newfstatat", None)] += 1
+            calls[(name, "flock", None)] += 1
+            if stale:
+                calls[(name, "ftruncate", None)] += 1
+            size = files.get(("out", name), 0)
+            if size // BLOCK:
+                calls[(name, "write", BLOCK)] += size // BLOCK
+            if size % BLOCK:
+                calls[(name, "write", size % BLOCK)] += 1
+        else:
+            data = files[name]
+            calls[(name, "openat", None)] += 1
+            calls[(name, "newfstatat", None)] += 1
+            calls[(name, "flock", None)] += 1
+            if use == "all":
+                reads = ceil_blocks(len(data)) + (1 if reads_past_end(name, data) else 0)
+            elif use == "count":
+                ends = [i for i in (data.find(b"\r"), data.find(b"\n")) if i >= 0]
+                reads = ceil_blocks(min(ends) + 1) if ends else ceil_blocks(len(data)) + 1
+            else:
+                reads = 0
+            if reads:
+                calls[(name, "read", BLOCK)] += reads
+        if closed:
+            calls[(name, "close", None)] += 1
+    return calls
