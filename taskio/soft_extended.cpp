@@ -229,7 +229,9 @@ SoftExtended::operator double() const {
         bits = infinityBits;
     } else if (x.kind == Kind::finite) {
         const int field = x.exponent + 1023;
-        if (field >= 1) {
+        if (field >= 0x7FF) {
+            bits = infinityBits;
+        } else if (field >= 1) {
             // 53 bits kept, the integer bit among them; a carry out of them
             // raises the exponent field through the addition.
             std::uint64_t kept = x.significand >> 11;
