@@ -37,6 +37,7 @@
 // the processor can change a result. No heap, no exceptions.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "extended_parts.h"
@@ -55,8 +56,16 @@ struct SoftExtended {
         : significand(significandBits), signAndExponent(signAndExponentBits) {}
     // Exact conversions, so that integer and double operands mix as with a
     // built-in type.
-    SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
-    SoftExtended(std::int64_t value);
+    constexpr SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
+    constexpr SoftExtended(std::int64_t value) : significand(0), signAndExponent(0) {
+        if (value == 0) return;
+        const bool negative = value < 0;
+        const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
+                                                 : static_cast<std::uint64_t>(value);
+        const int shift = std::countl_zero(magnitude);
+        significand = magnitude << shift;
+        signAndExponent = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (16383 + 63 - shift));
+    }
     SoftExtended(double value);
 
     explicit operator double() const;
@@ -66,10 +75,10 @@ struct SoftExtended {
 extern std::uint32_t softExtendedFlags;
 inline void clearSoftExtendedFlags() { softExtendedFlags = 0; }
 
-SoftExtended operator+(SoftExtended a, SoftExtended b);
-SoftExtended operator-(SoftExtended a, SoftExtended b);
-SoftExtended operator*(SoftExtended a, SoftExtended b);
-SoftExtended operator/(SoftExtended a, SoftExtended b);
+inline SoftExtended operator+(SoftExtended a, SoftExtended b);
+inline SoftExtended operator-(SoftExtended a, SoftExtended b);
+inline SoftExtended operator*(SoftExtended a, SoftExtended b);
+inline SoftExtended operator/(SoftExtended a, SoftExtended b);
 SoftExtended squareRoot(SoftExtended a);
 
 bool operator==(SoftExtended a, SoftExtended b);
@@ -91,3 +100,5 @@ struct ExtendedLayout<SoftExtended> {
 };
 
 }  // namespace taskio
+
+#include "soft_extended_finite.h"
