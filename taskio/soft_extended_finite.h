@@ -94,9 +94,17 @@ inline Wide shiftRightSticky(Wide value, int distance) {
         y = x;
         x = larger;
     }
+    const int distance = x.exponent - y.exponent;
+    if (distance == 0 && x.negative != y.negative) {
+        // Equal exponents, as when a fraction loses its whole part: the
+        // difference is exact in 64 bits.
+        const std::uint64_t difference = x.significand - y.significand;
+        if (difference == 0) return zero(false);
+        const int shift = std::countl_zero(difference);
+        return roundAndPack(x.negative, x.exponent - shift, Wide{difference << shift} << 64);
+    }
     // Aligned within 64 places nothing is shifted out; further apart, what
     // is shifted out leaves its trace in the sticky bit.
-    const int distance = x.exponent - y.exponent;
     const Wide larger = Wide{x.significand} << 63;
     const Wide smaller = distance < 64 ? Wide{y.significand} << (63 - distance)
                                        : shiftRightSticky(Wide{y.significand} << 63, distance);
