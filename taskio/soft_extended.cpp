@@ -8,6 +8,8 @@ std::uint32_t softExtendedFlags = 0;
 
 namespace soft_detail {
 
+namespace {
+
 constexpr std::uint64_t quietBit = std::uint64_t{1} << 62;
 constexpr std::uint64_t half = std::uint64_t{1} << 63;
 
@@ -45,22 +47,6 @@ SoftExtended nanResult(SoftExtended a, const Unpacked& x, SoftExtended b, const 
 // A finite non-zero value put back in its normal encoding.
 SoftExtended pack(const Unpacked& x) { return roundAndPack(x.negative, x.exponent, Wide{x.significand} << 64); }
 
-// a + b with b's sign as given, for operands of every kind.
-SoftExtended addAny(SoftExtended a, SoftExtended b, bool negateB) {
-    const Unpacked x = unpack(a);
-    Unpacked y = unpack(b);
-    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
-    y.negative = y.negative != negateB;
-    if (x.kind == Kind::infinity) {
-        if (y.kind == Kind::infinity && x.negative != y.negative) return invalidOperation();
-        return infinity(x.negative);
-    }
-    if (y.kind == Kind::infinity) return infinity(y.negative);
-    if (y.kind == Kind::zero) return x.kind == Kind::zero ? zero(x.negative && y.negative) : pack(x);
-    if (x.kind == Kind::zero) return pack(y);
-    return addFinite(x, y);
-}
-
 // -1, 0 or 1 as a is below, equal to or above b; 2 when either is a NaN.
 // Without the sign, the exponent and then the significand order the values,
 // zeros, denormals and infinities included; a pseudo-denormal counts with the
@@ -81,35 +67,6 @@ int compare(SoftExtended a, SoftExtended b) {
     if (negativeA != negativeB) return negativeA ? -1 : 1;
     const int magnitude = x < y ? -1 : x > y ? 1 : 0;
     return negativeA ? -magnitude : magnitude;
-}
-
-SoftExtended multiplyAny(SoftExtended a, SoftExtended b) {
-    const Unpacked x = unpack(a);
-    const Unpacked y = unpack(b);
-    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
-    const bool negative = x.negative != y.negative;
-    if (x.kind == Kind::infinity || y.kind == Kind::infinity) {
-        if (x.kind == Kind::zero || y.kind == Kind::zero) return invalidOperation();
-        return infinity(negative);
-    }
-    if (x.kind == Kind::zero || y.kind == Kind::zero) return zero(negative);
-    return multiplyFinite(x, y);
-}
-
-SoftExtended divideAny(SoftExtended a, SoftExtended b) {
-    const Unpacked x = unpack(a);
-    const Unpacked y = unpack(b);
-    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
-    const bool negative = x.negative != y.negative;
-    if (x.kind == Kind::infinity) return y.kind == Kind::infinity ? invalidOperation() : infinity(negative);
-    if (y.kind == Kind::infinity) return zero(negative);
-    if (y.kind == Kind::zero) {
-        if (x.kind == Kind::zero) return invalidOperation();
-        softExtendedFlags |= SoftExtended::divideByZeroFlag;
-        return infinity(negative);
-    }
-    if (x.kind == Kind::zero) return zero(negative);
-    return divideFinite(x, y);
 }
 
 // floor(sqrt(n)) for n from 2^126 to 2^128 - 1; remainder is left at
@@ -136,6 +93,55 @@ std::uint64_t integerSquareRoot(Wide n, Wide& remainder) {
     }
     remainder = n - root * root;
     return static_cast<std::uint64_t>(root);
+}
+
+}  // namespace
+
+// a + b with b's sign as given, for operands of every kind.
+SoftExtended addAny(SoftExtended a, SoftExtended b, bool negateB) {
+    const Unpacked x = unpack(a);
+    Unpacked y = unpack(b);
+    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
+    y.negative = y.negative != negateB;
+    if (x.kind == Kind::infinity) {
+        if (y.kind == Kind::infinity && x.negative != y.negative) return invalidOperation();
+        return infinity(x.negative);
+    }
+    if (y.kind == Kind::infinity) return infinity(y.negative);
+    if (y.kind == Kind::zero) return x.kind == Kind::zero ? zero(x.negative && y.negative) : pack(x);
+    if (x.kind == Kind::zero) return pack(y);
+    return addFinite(x, y);
+}
+
+// a x b for operands of every kind.
+SoftExtended multiplyAny(SoftExtended a, SoftExtended b) {
+    const Unpacked x = unpack(a);
+    const Unpacked y = unpack(b);
+    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
+    const bool negative = x.negative != y.negative;
+    if (x.kind == Kind::infinity || y.kind == Kind::infinity) {
+        if (x.kind == Kind::zero || y.kind == Kind::zero) return invalidOperation();
+        return infinity(negative);
+    }
+    if (x.kind == Kind::zero || y.kind == Kind::zero) return zero(negative);
+    return multiplyFinite(x, y);
+}
+
+// a / b for operands of every kind.
+SoftExtended divideAny(SoftExtended a, SoftExtended b) {
+    const Unpacked x = unpack(a);
+    const Unpacked y = unpack(b);
+    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
+    const bool negative = x.negative != y.negative;
+    if (x.kind == Kind::infinity) return y.kind == Kind::infinity ? invalidOperation() : infinity(negative);
+    if (y.kind == Kind::infinity) return zero(negative);
+    if (y.kind == Kind::zero) {
+        if (x.kind == Kind::zero) return invalidOperation();
+        softExtendedFlags |= SoftExtended::divideByZeroFlag;
+        return infinity(negative);
+    }
+    if (x.kind == Kind::zero) return zero(negative);
+    return divideFinite(x, y);
 }
 
 }  // namespace soft_detail
