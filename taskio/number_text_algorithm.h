@@ -154,15 +154,22 @@ E scaleBelowOne(E fraction, bool decimalsGiven, int& budget, int& exponent) {
     return fraction;
 }
 
+// 10 to the power of count, for count from 0 to the digit budget. Each is an
+// integer below 2^63, exact in the extended format, so the value is the one
+// that multiplying by ten count times gives.
+inline std::int64_t powerOfTen(int count) {
+    std::int64_t power = 1;
+    for (int i = 0; i < count; ++i) power *= 10;
+    return power;
+}
+
 // The fraction rounded at its count-th digit, half away from zero: enlarged by
 // the allowance times itself and, once it reaches half a unit of that digit,
 // by the half unit. A fraction that reaches one carries into the digits
 // before it and keeps only its part below one.
 template <class E>
 E roundFraction(E fraction, int count, Significand& significand) {
-    E scale = 1;
-    for (int i = 0; i < count; ++i) scale = scale * 10;
-    const E halfUnit = oneHalf<E>() / scale;
+    const E halfUnit = oneHalf<E>() / static_cast<E>(powerOfTen(count));
     fraction = fraction + roundingAllowance<E>() * fraction;
     if (fraction >= halfUnit) fraction = fraction + halfUnit;
     if (truncatedToInteger(fraction) == 1) {

@@ -2,36 +2,19 @@
 
 #include <bit>
 
-#include "round_to_nearest_even.h"
-
 namespace taskio {
 
 std::uint32_t softExtendedFlags = 0;
 
+namespace soft_detail {
+
 namespace {
 
-using Wide = unsigned __int128;
-
-constexpr std::uint16_t signBit = 0x8000;
-constexpr int exponentBias = 16383;
-constexpr int infinityField = 0x7FFF;
-constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t quietBit = std::uint64_t{1} << 62;
 constexpr std::uint64_t half = std::uint64_t{1} << 63;
 
-enum class Kind : std::uint8_t { zero, finite, infinity, nan };
-
-// A value taken apart. A finite one has its significand normalised (integer
-// bit set) and exponent is the unbiased exponent of that bit, also for a
-// denormal.
-struct Unpacked {
-    Kind kind;
-    bool negative;
-    int exponent;
-    std::uint64_t significand;
-};
-
 Unpacked unpack(SoftExtended a) {
+    if (isNormal(a)) return normal(a);
     const bool negative = (a.signAndExponent & signBit) != 0;
     const int field = a.signAndExponent & 0x7FFF;
     const std::uint64_t significand = a.significand;
@@ -39,14 +22,6 @@ Unpacked unpack(SoftExtended a) {
     if (significand == 0) return {Kind::zero, negative, 0, 0};
     const int shift = std::countl_zero(significand);
     return {Kind::finite, negative, (field == 0 ? 1 : field) - exponentBias - shift, significand << shift};
-}
-
-std::uint16_t signOf(bool negative) { return negative ? signBit : 0; }
-
-SoftExtended zero(bool negative) { return {0, signOf(negative)}; }
-
-SoftExtended infinity(bool negative) {
-    return {integerBit, static_cast<std::uint16_t>(signOf(negative) | infinityField)};
 }
 
 // The default NaN of an invalid operation.
@@ -69,47 +44,62 @@ SoftExtended nanResult(SoftExtended a, const Unpacked& x, SoftExtended b, const 
     return chosen;
 }
 
-int leadingZeros(Wide value) {
-    const auto high = static_cast<std::uint64_t>(value >> 64);
-    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(value));
-}
-
-// Shifted right by distance bits; any 1 shifted out is kept in bit 0, so the
-// result still tells an exact value from one just above it.
-Wide shiftRightSticky(Wide value, int distance) {
-    if (distance == 0) return value;
-    if (distance >= 128) return value != 0;
-    return (value >> distance) | ((value << (128 - distance)) != 0);
-}
-
-// The value significand x 2^(exponent - 127), bit 127 of significand set,
-// rounded to the format: to a 64-bit significand, or in the denormal range
-// to fewer bits, and to an infinity beyond the largest finite value.
-SoftExtended roundAndPack(bool negative, int exponent, Wide significand) {
-    int field = exponent + exponentBias;
-    if (field <= 0) {
-        significand = shiftRightSticky(significand, 1 - field);
-        field = 0;
-    }
-    auto kept = static_cast<std::uint64_t>(significand >> 64);
-    if (detail::roundsUp(kept, static_cast<std::uint64_t>(significand))) {
-        if (++kept == 0) {  // carried past the integer bit
-            kept = integerBit;
-            ++field;
-        } else if (field == 0 && (kept & integerBit) != 0) {  // a denormal rounded up to the least normal
-            field = 1;
-        }
-    }
-    if (field >= infinityField) return infinity(negative);
-    return {kept, static_cast<std::uint16_t>(signOf(negative) | field)};
-}
-
 // A finite non-zero value put back in its normal encoding.
 SoftExtended pack(const Unpacked& x) { return roundAndPack(x.negative, x.exponent, Wide{x.significand} << 64); }
 
-// a + b with b's sign as given.
-SoftExtended add(SoftExtended a, SoftExtended b, bool negateB) {
-    Unpacked x = unpack(a);
+// -1, 0 or 1 as a is below, equal to or above b; 2 when either is a NaN.
+// Without the sign, the exponent and then the significand order the values,
+// zeros, denormals and infinities included; a pseudo-denormal counts with the
+// exponent it is read with.
+int compare(SoftExtended a, SoftExtended b) {
+    auto magnitudeKey = [](SoftExtended v) {
+        unsigned field = v.signAndExponent & 0x7FFF;
+        if (field == 0 && (v.significand & integerBit) != 0) field = 1;
+        return (Wide{field} << 64) | v.significand;
+    };
+    const Wide x = magnitudeKey(a);
+    const Wide y = magnitudeKey(b);
+    const Wide infinityKey = (Wide{infinityField} << 64) | integerBit;
+    if (x > infinityKey || y > infinityKey) return 2;
+    const bool negativeA = (a.signAndExponent & signBit) != 0;
+    const bool negativeB = (b.signAndExponent & signBit) != 0;
+    if (x == 0 && y == 0) return 0;
+    if (negativeA != negativeB) return negativeA ? -1 : 1;
+    const int magnitude = x < y ? -1 : x > y ? 1 : 0;
+    return negativeA ? -magnitude : magnitude;
+}
+
+// floor(sqrt(n)) for n from 2^126 to 2^128 - 1; remainder is left at
+// n - root^2. Newton's steps on integers from a start above the root: the
+// rounded-up root of the leading 16 bits, already right to about 7 bits, so a
+// few steps reach it.
+std::uint64_t integerSquareRoot(Wide n, Wide& remainder) {
+    const auto leading = static_cast<std::uint32_t>(n >> 112) + 1;  // n < leading x 2^112
+    std::uint32_t start = 0, rest = leading;
+    for (std::uint32_t bit = 1u << 16; bit != 0; bit >>= 2) {
+        if (rest >= start + bit) {
+            rest -= start + bit;
+            start = (start >> 1) + bit;
+        } else {
+            start >>= 1;
+        }
+    }
+    if (rest != 0) ++start;
+    Wide root = Wide{start} << 56;
+    for (;;) {
+        const Wide next = (root + n / root) >> 1;
+        if (next >= root) break;
+        root = next;
+    }
+    remainder = n - root * root;
+    return static_cast<std::uint64_t>(root);
+}
+
+}  // namespace
+
+// a + b with b's sign as given, for operands of every kind.
+SoftExtended addAny(SoftExtended a, SoftExtended b, bool negateB) {
+    const Unpacked x = unpack(a);
     Unpacked y = unpack(b);
     if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
     y.negative = y.negative != negateB;
@@ -120,70 +110,43 @@ SoftExtended add(SoftExtended a, SoftExtended b, bool negateB) {
     if (y.kind == Kind::infinity) return infinity(y.negative);
     if (y.kind == Kind::zero) return x.kind == Kind::zero ? zero(x.negative && y.negative) : pack(x);
     if (x.kind == Kind::zero) return pack(y);
-
-    // x is the larger in magnitude; both significands sit at bits 126..63.
-    if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
-        const Unpacked larger = y;
-        y = x;
-        x = larger;
-    }
-    const Wide larger = Wide{x.significand} << 63;
-    const Wide smaller = shiftRightSticky(Wide{y.significand} << 63, x.exponent - y.exponent);
-    const Wide result = x.negative == y.negative ? larger + smaller : larger - smaller;
-    if (result == 0) return zero(false);  // an exact cancellation is +0
-    const int shift = leadingZeros(result);
-    return roundAndPack(x.negative, x.exponent + 1 - shift, result << shift);
+    return addFinite(x, y);
 }
 
-// -1, 0 or 1 as |x| is below, equal to or above |y|; neither a NaN.
-int compareMagnitudes(const Unpacked& x, const Unpacked& y) {
-    if (x.kind != y.kind) return x.kind < y.kind ? -1 : 1;
-    if (x.kind != Kind::finite) return 0;
-    if (x.exponent != y.exponent) return x.exponent < y.exponent ? -1 : 1;
-    if (x.significand != y.significand) return x.significand < y.significand ? -1 : 1;
-    return 0;
-}
-
-// -1, 0 or 1 as a is below, equal to or above b; 2 when either is a NaN.
-int compare(SoftExtended a, SoftExtended b) {
+// a x b for operands of every kind.
+SoftExtended multiplyAny(SoftExtended a, SoftExtended b) {
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
-    if (x.kind == Kind::nan || y.kind == Kind::nan) return 2;
-    if (x.kind == Kind::zero && y.kind == Kind::zero) return 0;
-    if (x.negative != y.negative) return x.negative ? -1 : 1;
-    const int magnitude = compareMagnitudes(x, y);
-    return x.negative ? -magnitude : magnitude;
-}
-
-// floor(sqrt(n)), one bit at a time; remainder is left at n - root^2.
-std::uint64_t integerSquareRoot(Wide n, Wide& remainder) {
-    Wide root = 0;
-    remainder = n;
-    for (Wide bit = Wide{1} << 126; bit != 0; bit >>= 2) {
-        if (remainder >= root + bit) {
-            remainder -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
+    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
+    const bool negative = x.negative != y.negative;
+    if (x.kind == Kind::infinity || y.kind == Kind::infinity) {
+        if (x.kind == Kind::zero || y.kind == Kind::zero) return invalidOperation();
+        return infinity(negative);
     }
-    return static_cast<std::uint64_t>(root);
+    if (x.kind == Kind::zero || y.kind == Kind::zero) return zero(negative);
+    return multiplyFinite(x, y);
 }
 
-}  // namespace
-
-SoftExtended::SoftExtended(std::int64_t value) {
-    if (value == 0) {
-        *this = zero(false);
-        return;
+// a / b for operands of every kind.
+SoftExtended divideAny(SoftExtended a, SoftExtended b) {
+    const Unpacked x = unpack(a);
+    const Unpacked y = unpack(b);
+    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
+    const bool negative = x.negative != y.negative;
+    if (x.kind == Kind::infinity) return y.kind == Kind::infinity ? invalidOperation() : infinity(negative);
+    if (y.kind == Kind::infinity) return zero(negative);
+    if (y.kind == Kind::zero) {
+        if (x.kind == Kind::zero) return invalidOperation();
+        softExtendedFlags |= SoftExtended::divideByZeroFlag;
+        return infinity(negative);
     }
-    const bool negative = value < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                             : static_cast<std::uint64_t>(value);
-    const int shift = std::countl_zero(magnitude);
-    significand = magnitude << shift;
-    signAndExponent = static_cast<std::uint16_t>(signOf(negative) | (exponentBias + 63 - shift));
+    if (x.kind == Kind::zero) return zero(negative);
+    return divideFinite(x, y);
 }
+
+}  // namespace soft_detail
+
+using namespace soft_detail;
 
 SoftExtended::SoftExtended(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -229,7 +192,9 @@ SoftExtended::operator double() const {
         bits = infinityBits;
     } else if (x.kind == Kind::finite) {
         const int field = x.exponent + 1023;
-        if (field >= 1) {
+        if (field >= 0x7FF) {
+            bits = infinityBits;
+        } else if (field >= 1) {
             // 53 bits kept, the integer bit among them; a carry out of them
             // raises the exponent field through the addition.
             std::uint64_t kept = x.significand >> 11;
@@ -253,54 +218,6 @@ SoftExtended::operator double() const {
         }
     }
     return std::bit_cast<double>(bits);
-}
-
-SoftExtended operator+(SoftExtended a, SoftExtended b) { return add(a, b, false); }
-
-SoftExtended operator-(SoftExtended a, SoftExtended b) { return add(a, b, true); }
-
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
-    const Unpacked x = unpack(a);
-    const Unpacked y = unpack(b);
-    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
-    const bool negative = x.negative != y.negative;
-    if (x.kind == Kind::infinity || y.kind == Kind::infinity) {
-        if (x.kind == Kind::zero || y.kind == Kind::zero) return invalidOperation();
-        return infinity(negative);
-    }
-    if (x.kind == Kind::zero || y.kind == Kind::zero) return zero(negative);
-    // The exact product: its leading bit is bit 127 or 126.
-    const Wide product = Wide{x.significand} * y.significand;
-    const int shift = (product >> 127) != 0 ? 0 : 1;
-    return roundAndPack(negative, x.exponent + y.exponent + 1 - shift, product << shift);
-}
-
-SoftExtended operator/(SoftExtended a, SoftExtended b) {
-    const Unpacked x = unpack(a);
-    const Unpacked y = unpack(b);
-    if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
-    const bool negative = x.negative != y.negative;
-    if (x.kind == Kind::infinity) return y.kind == Kind::infinity ? invalidOperation() : infinity(negative);
-    if (y.kind == Kind::infinity) return zero(negative);
-    if (y.kind == Kind::zero) {
-        if (x.kind == Kind::zero) return invalidOperation();
-        softExtendedFlags |= SoftExtended::divideByZeroFlag;
-        return infinity(negative);
-    }
-    if (x.kind == Kind::zero) return zero(negative);
-    // 64 or 65 quotient bits from one division, one more from the remainder,
-    // and whether anything is left: enough to round once.
-    const Wide dividend = Wide{x.significand} << 64;
-    Wide quotient = dividend / y.significand;
-    Wide remainder = (dividend - quotient * y.significand) << 1;
-    quotient <<= 1;
-    if (remainder >= y.significand) {
-        quotient |= 1;
-        remainder -= y.significand;
-    }
-    const int shift = leadingZeros(quotient);
-    const Wide significand = (quotient << shift) | (remainder != 0);
-    return roundAndPack(negative, x.exponent - y.exponent + 62 - shift, significand);
 }
 
 SoftExtended squareRoot(SoftExtended a) {

@@ -19,8 +19,9 @@
 //   C000000000000000) and set invalidFlag; a non-zero finite value divided
 //   by zero gives an infinity and sets divideByZeroFlag. The flags are
 //   sticky: only clearSoftExtendedFlags clears them. No other flag is kept.
-// - A NaN operand gives a quiet NaN. Which NaN's payload it keeps when both
-//   operands are NaNs is outside the contract, and so are the encodings the
+// - A NaN operand gives that NaN made quiet; a signalling one sets
+//   invalidFlag. Which NaN's payload is kept when both operands are NaNs is
+//   outside the contract, and so are the encodings the
 //   x87 itself rejects: unnormals (a non-zero exponent without the integer
 //   bit) and pseudo-infinities and pseudo-NaNs (exponent 7FFF without it).
 //   Pseudo-denormals (exponent 0 with the integer bit) are read as the x87
@@ -29,14 +30,16 @@
 //   unequal to everything, itself included.
 // - Conversions from int32, int64 and double are exact (a signalling NaN
 //   becomes quiet and sets invalidFlag); the conversion to double rounds to
-//   nearest even, with double denormals and overflow to an infinity, and
-//   keeps the leading 52 bits of a NaN's fraction.
+//   nearest even, with double denormals and overflow to an infinity, keeps
+//   the leading 52 bits of a NaN's fraction, made quiet, and sets no flag.
 //
-// Everything is computed on the bits with 64- and 128-bit integers: no
-// floating-point instruction runs, so no trap setting or excess precision of
-// the processor can change a result. No heap, no exceptions.
+// Everything is computed on the bits with 64- and 128-bit integers (unsigned
+// __int128, so the core is built for 64-bit targets only): no floating-point
+// instruction runs, so no trap setting or excess precision of the processor
+// can change a result. No heap, no exceptions.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "extended_parts.h"
@@ -55,8 +58,16 @@ struct SoftExtended {
         : significand(significandBits), signAndExponent(signAndExponentBits) {}
     // Exact conversions, so that integer and double operands mix as with a
     // built-in type.
-    SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
-    SoftExtended(std::int64_t value);
+    constexpr SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
+    constexpr SoftExtended(std::int64_t value) : significand(0), signAndExponent(0) {
+        if (value == 0) return;
+        const bool negative = value < 0;
+        const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
+                                                 : static_cast<std::uint64_t>(value);
+        const int shift = std::countl_zero(magnitude);
+        significand = magnitude << shift;
+        signAndExponent = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (16383 + 63 - shift));
+    }
     SoftExtended(double value);
 
     explicit operator double() const;
@@ -66,10 +77,10 @@ struct SoftExtended {
 extern std::uint32_t softExtendedFlags;
 inline void clearSoftExtendedFlags() { softExtendedFlags = 0; }
 
-SoftExtended operator+(SoftExtended a, SoftExtended b);
-SoftExtended operator-(SoftExtended a, SoftExtended b);
-SoftExtended operator*(SoftExtended a, SoftExtended b);
-SoftExtended operator/(SoftExtended a, SoftExtended b);
+inline SoftExtended operator+(SoftExtended a, SoftExtended b);
+inline SoftExtended operator-(SoftExtended a, SoftExtended b);
+inline SoftExtended operator*(SoftExtended a, SoftExtended b);
+inline SoftExtended operator/(SoftExtended a, SoftExtended b);
 SoftExtended squareRoot(SoftExtended a);
 
 bool operator==(SoftExtended a, SoftExtended b);
@@ -91,3 +102,5 @@ struct ExtendedLayout<SoftExtended> {
 };
 
 }  // namespace taskio
+
+#include "soft_extended_finite.h"
