@@ -135,7 +135,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
 // The path of a built program or probe by name.
 std::string programPath(const std::string& name);
 
-// A tool found on PATH, or nothing.
+// A tool found on PATH, or at the path given, or nothing.
 std::optional<std::string> findTool(const std::string& name);
 
 // The addr2line of the tool chain that built the programs under test.
