@@ -34,9 +34,10 @@ INSTRUCTIONS = [
     ("schools 32767 random", ["read-only"], "plain-copy", 75.5, 0.05, "the layer's line reader on contest lines"),
     ("schools 32767 random", ["copy-loop"], "plain-copy", 125, 0.05,
      "the layer's line reader and writer on contest lines"),
-    ("schools 32767 distinct", ["schools", "schools-nodedup"], "plain-copy", 57.0, 0.05,
-     "255 distinct digits a line; the stdio peer's 4 KiB blocks, which the 256-byte rule forbids, make it the "
-     "faster here, so the floor is the plain loop's"),
+    ("schools 32767 distinct", ["schools", "schools-nodedup"], "plain-copy", 62.7, 0.05,
+     "255 distinct digits a line, each hashed with the run's key so that no input can aim at the table; the "
+     "stdio peer's 4 KiB blocks, which the 256-byte rule forbids, make it the faster here, so the floor is the "
+     "plain loop's"),
     ("schools 32767 distinct", ["read-only"], "plain-copy", 23.6, 0.05, "the layer's line reader on 255-byte lines"),
     ("schools 32767 distinct", ["copy-loop"], "plain-copy", 33.1, 0.05,
      "the layer's line reader and writer on 255-byte lines"),
@@ -64,9 +65,10 @@ PEAK_ABOVE_INPUT_KB = 2048
 # ------------------------------------------------------------ system calls ---
 # The calls the layer's start-up makes after the C start-up's (those of
 # `floor`, traced in the same run): each of the three standard descriptors
-# examined, the fault signals unblocked, the alternate signal stack, five
-# handlers and two ignored signals.
-LAYER_START = Counter({"newfstatat": 3, "rt_sigprocmask": 1, "sigaltstack": 1, "rt_sigaction": 7})
+# examined, the fault signals unblocked, the alternate signal stack, four
+# fault handlers, the question how the caller left SIGINT and its handler,
+# and two ignored signals.
+LAYER_START = Counter({"newfstatat": 3, "rt_sigprocmask": 1, "sigaltstack": 1, "rt_sigaction": 8})
 BLOCK = 256
 
 # What each program does with its task files: (name, how much of it is read or
