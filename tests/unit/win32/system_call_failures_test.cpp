@@ -402,13 +402,13 @@ DWORD WINAPI pressCtrlC(LPVOID delay) {
 }
 
 TEST(Win32SweepChild, Run) {
-    char spec[128];
-    if (::GetEnvironmentVariableA(childVariable, spec, sizeof spec) == 0)
+    char plan[128];
+    if (::GetEnvironmentVariableA(childVariable, plan, sizeof plan) == 0)
         GTEST_SKIP() << "runs only as a child of the Win32 system-call sweep";
     int scenario = 0, persistent = 0;
     unsigned entry = 0, failAt = 0;
     unsigned long error = 0;
-    ASSERT_EQ(std::sscanf(spec, "%d %u %u %d %lu", &scenario, &entry, &failAt, &persistent, &error), 5) << spec;
+    ASSERT_EQ(std::sscanf(plan, "%d %u %u %d %lu", &scenario, &entry, &failAt, &persistent, &error), 5) << plan;
     hookEveryEntry();
     injection = Injection{.entry = entry,
                           .failAt = static_cast<int>(failAt),
@@ -435,10 +435,10 @@ ChildEnd runChild(Scenario scenario, std::size_t entry, int failAt, bool persist
     HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE out = inheritable(dir.pathOf("out.txt"), GENERIC_WRITE, CREATE_ALWAYS);
     HANDLE err = inheritable(dir.pathOf("err.txt"), GENERIC_WRITE, CREATE_ALWAYS);
-    char spec[128];
-    std::snprintf(spec, sizeof spec, "%d %u %d %d %lu", static_cast<int>(scenario), static_cast<unsigned>(entry),
+    char plan[128];
+    std::snprintf(plan, sizeof plan, "%d %u %d %d %lu", static_cast<int>(scenario), static_cast<unsigned>(entry),
                   failAt, persistent ? 1 : 0, static_cast<unsigned long>(error));
-    ::SetEnvironmentVariableA(childVariable, spec);
+    ::SetEnvironmentVariableA(childVariable, plan);
     char program[MAX_PATH];
     ::GetModuleFileNameA(nullptr, program, sizeof program);
     std::string command = std::string("\"") + program + "\" --gtest_filter=Win32SweepChild.Run";
@@ -463,7 +463,7 @@ ChildEnd runChild(Scenario scenario, std::size_t entry, int failAt, bool persist
     if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.hProcess, 1);
         ::WaitForSingleObject(process.hProcess, INFINITE);
-        ADD_FAILURE() << spec << ": the child did not end within 20 seconds";
+        ADD_FAILURE() << plan << ": the child did not end within 20 seconds";
     }
     ::GetExitCodeProcess(process.hProcess, &end.status);
     ::CloseHandle(process.hProcess);
