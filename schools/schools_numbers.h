@@ -121,8 +121,8 @@ struct SchoolNumbers {
     // list. The selected entries need no list: they are the participants
     // whose number is rare, in input order (isSelected).
     struct Slot {
-        std::int16_t schoolNumber;  // participant i's
-        std::int16_t answerNumber;  // the i-th distinct selected number, in order of first occurrence
+        std::int16_t numberIndex;  // participant i's number, as its index in distinctNumbers
+        std::int16_t answerIndex;  // the i-th distinct selected number's index, in order of first occurrence
     };
     static Slot slots[listSlots + 1];
     static inline std::int16_t selectedCount;
@@ -154,7 +154,7 @@ struct SchoolNumbers {
     // How many participants, the i-th included, have the i-th participant's
     // school number.
     static std::int16_t schoolCount(std::int16_t participant) {
-        return distinctNumbers[slots[participant].schoolNumber].sharers;
+        return distinctNumbers[slots[participant].numberIndex].sharers;
     }
 
     // The digits of a distinct number.
@@ -215,7 +215,7 @@ struct SchoolNumbers {
         const std::uint32_t bucket = static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
         const std::int16_t number = numberTable[bucket];
         if (number != 0 && distinctNumbers[number].key == key) {
-            slots[participant].schoolNumber = number;
+            slots[participant].numberIndex = number;
             ++distinctNumbers[number].sharers;
             return;
         }
@@ -264,7 +264,7 @@ struct SchoolNumbers {
     [[gnu::noinline]] static void takeShortNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key) {
         for (std::int16_t number; (number = numberTable[bucket]) != 0; bucket = (bucket + 1) & bucketMask) {
             if (distinctNumbers[number].key == key) {
-                slots[participant].schoolNumber = number;
+                slots[participant].numberIndex = number;
                 ++distinctNumbers[number].sharers;
                 return;
             }
@@ -299,7 +299,7 @@ struct SchoolNumbers {
             DistinctNumber& known = distinctNumbers[number];
             if (known.key == key && known.length == length &&
                 (length <= 8 || std::memcmp(digitsOf(number), digits, length) == 0)) {
-                slots[participant].schoolNumber = number;
+                slots[participant].numberIndex = number;
                 ++known.sharers;
                 return;
             }
@@ -315,7 +315,7 @@ struct SchoolNumbers {
         numberTable[bucket] = number;
         distinctNumbers[number] = DistinctNumber{key, arenaUsed, 1, static_cast<std::uint8_t>(length)};
         arenaUsed += length;
-        slots[participant].schoolNumber = number;
+        slots[participant].numberIndex = number;
     }
 
     // Stores the digit bytes of lineCopy at the destination, in their order,
@@ -421,7 +421,7 @@ struct SchoolNumbers {
             ++index;
             if (distinctNumbers[index].sharers < reportLimit) {
                 ++answerCount;
-                slots[answerCount].answerNumber = index;
+                slots[answerCount].answerIndex = index;
             }
         }
     }

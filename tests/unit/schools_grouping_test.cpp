@@ -99,15 +99,15 @@ Results grouped(const std::vector<std::string>& lines) {
     SchoolNumbers::findAnswers();
     Results r;
     for (std::size_t i = 1; i <= lines.size(); ++i) {
-        r.numbers.push_back(numberOf(SchoolNumbers::slots[i].schoolNumber));
+        r.numbers.push_back(numberOf(SchoolNumbers::slots[i].numberIndex));
         r.counts.push_back(SchoolNumbers::schoolCount(static_cast<std::int16_t>(i)));
     }
     for (std::size_t i = 1; i <= lines.size(); ++i)
         if (SchoolNumbers::isSelected(static_cast<std::int16_t>(i)))
-            r.selected.push_back(numberOf(SchoolNumbers::slots[i].schoolNumber));
+            r.selected.push_back(numberOf(SchoolNumbers::slots[i].numberIndex));
     EXPECT_EQ(SchoolNumbers::selectedCount, static_cast<int>(r.selected.size()));
     for (int i = 1; i <= SchoolNumbers::answerCount; ++i)
-        r.answers.push_back(numberOf(SchoolNumbers::slots[i].answerNumber));
+        r.answers.push_back(numberOf(SchoolNumbers::slots[i].answerIndex));
     return r;
 }
 
