@@ -1,7 +1,7 @@
 // The state and the steps of schools and the programs beside it that use the
 // task files: reading "schools.in" and writing "schools.out". Each program's
 // main routine runs a selection of these steps and of those in
-// schools_numbers.h in order; they are inlined (TASKIO_STEP) so that every
+// schools_numbers.h and rare_numbers.h in order; they are inlined (TASKIO_STEP) so that every
 // check is the main routine's own.
 #pragma once
 
@@ -10,12 +10,12 @@
 #include "frame.h"
 #include "lines.h"
 #include "numbers.h"
-#include "schools_numbers.h"
+#include "rare_numbers.h"
 #include "task_file_steps.h"
 
 namespace schools {
 
-struct Schools : SchoolNumbers, taskio::TaskFileSteps<"schools.in", "schools.out"> {
+struct Schools : RareNumbers, taskio::TaskFileSteps<"schools.in", "schools.out"> {
     // The number being written.
     static inline taskio::ShortText numberText;
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "../../schools/schools_numbers.h"
+#include "../../schools/rare_numbers.h"
 #include "check.h"
 
 namespace {
 
 using fuzzing::check;
 
-using Numbers = schools::SchoolNumbers;
+using Numbers = schools::RareNumbers;
 
 std::string digitsOf(const std::string& line) {
     std::string digits;
