@@ -41,12 +41,29 @@ except ImportError:
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUTPUTS = ("pobeda.out", "schools.out")
 
-POBEDA = ["pobeda", "pobeda-w1", "pobeda-sci", "pobeda-w1000", "pobeda-int", "pobeda-empty", "pobeda-root",
-          "pobeda-read"]
-SCHOOLS_READING = ["schools", "schools-nodedup", "schools-nodedup-early", "schools-nodedup-noeol",
-                   "schools-readonly"]
-SCHOOLS = SCHOOLS_READING + ["schools-openonly", "schools-nofile"]
-OURS = POBEDA + SCHOOLS + ["scratch"]
+# The task programs are the build's list (task_programs.txt, written when the
+# build is configured), each of the family its name begins with; the lists
+# below are filled from it by load_programs. Of the schools family all read
+# the participant lines but these two.
+SCHOOLS_NOT_READING = ("schools-openonly", "schools-nofile")
+POBEDA, SCHOOLS_READING, SCHOOLS, OURS = [], [], [], []
+
+
+def load_programs(build_dir):
+    """Fills the lists of the task programs from the build's list; False
+    when the build has none."""
+    try:
+        with open(os.path.join(build_dir, "task_programs.txt")) as f:
+            names = f.read().split()
+    except FileNotFoundError:
+        return False
+    OURS[:] = names
+    POBEDA[:] = [p for p in names if p.split("-")[0] == "pobeda"]
+    SCHOOLS[:] = [p for p in names if p.split("-")[0] == "schools"]
+    SCHOOLS_READING[:] = [p for p in SCHOOLS if p not in SCHOOLS_NOT_READING]
+    return bool(names)
+
+
 LAYER_LOOPS = ["read-only", "copy-loop"]
 BASELINES = ["floor", "plain-read", "plain-copy"]
 PEERS = ["pobeda-stdio", "pobeda-iostream", "schools-stdio", "schools-iostream"]
@@ -511,11 +528,13 @@ def main():
     for tool in ("valgrind", "strace"):
         if shutil.which(tool) is None:
             sys.exit(f"bench/run.py: {tool} is needed (apt-get install {tool})")
-    located = locate(args.build_dir)
-    if args.build or not all(os.access(path, os.X_OK) for path in located.values()):
+    located = locate(args.build_dir) if load_programs(args.build_dir) else {}
+    if args.build or not located or not all(os.access(path, os.X_OK) for path in located.values()):
         if args.build_dir != os.path.join(REPO, "build", "bench"):
             sys.exit("bench/run.py: build the bench preset, or give a --build-dir that holds its programs")
         subprocess.run(["cmake", "--workflow", "--preset", "bench"], cwd=REPO, check=True, stdout=sys.stderr)
+        load_programs(args.build_dir)
+        located = locate(args.build_dir)
     out_dir = args.out or os.path.join(args.build_dir, "report")
     os.makedirs(out_dir, exist_ok=True)
 
@@ -535,8 +554,8 @@ def main():
         tables = [
             Table("start-up", "pobeda.in 1 2 3 4 and the contest schools.in",
                   {"pobeda.in": b"1 2 3 4", "schools.in": contest},
-                  ["floor"] + POBEDA + ["scratch", "schools-openonly", "schools-nofile", "pobeda-stdio",
-                                        "pobeda-iostream"], args.rounds, "floor"),
+                  ["floor"] + POBEDA + [p for p in OURS if p not in POBEDA + SCHOOLS_READING]
+                  + ["pobeda-stdio", "pobeda-iostream"], args.rounds, "floor"),
             Table("schools 102", "the contest", {"schools.in": contest},
                   BASELINES + LAYER_LOOPS + SCHOOLS_READING + ["schools-stdio", "schools-iostream"],
                   args.rounds, "plain-copy"),

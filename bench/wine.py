@@ -28,8 +28,13 @@ import run
 BUILD = os.path.join(run.REPO, "build", "win32-bench")
 PREFIX = os.path.join(BUILD, "wine", "prefix")
 SESSION = os.path.join(run.REPO, "cmake", "wine-session")
-PROGRAMS = ["floor"] + run.POBEDA + run.SCHOOLS + ["scratch", "pobeda-stdio", "pobeda-iostream", "schools-stdio",
-                                                   "schools-iostream"]
+PEERS = ["pobeda-stdio", "pobeda-iostream", "schools-stdio", "schools-iostream"]
+
+
+def programs():
+    """floor, the build's task programs and the peers."""
+    run.load_programs(BUILD)
+    return ["floor"] + run.OURS + PEERS
 
 
 def binary(name):
@@ -48,8 +53,10 @@ def main():
     parser.add_argument("--build", action="store_true", help="build the win32-bench preset first")
     parser.add_argument("--rounds", type=int, default=300, help="timed runs per program")
     args = parser.parse_args()
-    if args.build or not all(os.access(binary(name), os.X_OK) for name in PROGRAMS):
+    names = programs()
+    if args.build or len(names) == 1 + len(PEERS) or not all(os.access(binary(name), os.X_OK) for name in names):
         subprocess.run(["cmake", "--workflow", "--preset", "win32-bench"], cwd=run.REPO, check=True)
+        names = programs()
 
     env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
     wine = loader()
@@ -62,10 +69,10 @@ def main():
                 f.write(run.contest_input())
             null = os.open(os.devnull, os.O_RDWR)
             actions = [(os.POSIX_SPAWN_DUP2, null, fd) for fd in (0, 1, 2)]
-            times = {name: [] for name in PROGRAMS}
+            times = {name: [] for name in names}
             warm_up = 3
             for round_number in range(args.rounds + warm_up):
-                order = list(PROGRAMS)
+                order = list(names)
                 random.shuffle(order)
                 for name in order:
                     run.clear_outputs(folder)
@@ -86,7 +93,7 @@ def main():
     print(f"warm runs under wine, {args.rounds} each, in shuffled rounds; contest inputs; for reading only: "
           f"wine's start-up spreads by more than a program's own start-up costs, so no figure here is a claim")
     print(f"{'program':>26} {'median ms':>10} {'min ms':>8} {'x floor':>8}")
-    for name in PROGRAMS:
+    for name in names:
         median = statistics.median(times[name])
         print(f"{name + '.exe':>26} {median:>10.2f} {min(times[name]):>8.2f} {median / floor:>8.3f}")
 

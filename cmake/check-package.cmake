@@ -1,5 +1,5 @@
 # cmake -D ... -P check-package.cmake: makes the build's archive with cpack and
-# checks that it holds the sixteen programs, the README and the list of codes,
+# checks that it holds the build's programs, the README and the list of codes,
 # and nothing else; that each is the file of the build; and, in a .tar.gz,
 # that the programs are executable.
 #
@@ -8,13 +8,10 @@
 #   EXTENSION                    tar.gz or zip
 #   BIN_DIR, DOC_DIR             where the programs and the documents go
 #   PROGRAM_DIR                  the built programs
+#   PROGRAMS                     their names, separated by commas
 #   EXECUTABLE_SUFFIX            .exe for the Windows build, else empty
 #   README, CODES                the README and the list of codes
-set(programs
-  pobeda pobeda-w1 pobeda-sci pobeda-w1000 pobeda-int pobeda-empty pobeda-root pobeda-read
-  schools schools-nodedup schools-nodedup-early schools-nodedup-noeol schools-readonly
-  schools-openonly schools-nofile
-  scratch)
+string(REPLACE "," ";" programs "${PROGRAMS}")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})

@@ -45,6 +45,8 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/")
 include(CPack)
 
 if(BUILD_TESTING)
+  get_property(package_programs GLOBAL PROPERTY task_programs)
+  list(JOIN package_programs "," package_programs)
   add_test(NAME package_contents COMMAND ${CMAKE_COMMAND}
     -D CPACK_COMMAND=${CMAKE_CPACK_COMMAND}
     -D CPACK_CONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
@@ -53,6 +55,7 @@ if(BUILD_TESTING)
     -D BIN_DIR=${CMAKE_INSTALL_BINDIR}
     -D DOC_DIR=${CMAKE_INSTALL_DOCDIR}
     -D PROGRAM_DIR=$<TARGET_FILE_DIR:pobeda>
+    -D PROGRAMS=${package_programs}
     -D EXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
     -D README=${PROJECT_SOURCE_DIR}/README.md
     -D CODES=${PROJECT_BINARY_DIR}/codes.txt

@@ -7,17 +7,14 @@
 
 #include "frame.h"
 #include "numbers.h"
+#include "task_file_steps.h"
 
 namespace pobeda {
-
-using namespace taskio;
 
 // Integer is the type of the numbers, the minima and the sum: 16-bit signed
 // in every program but the one that computes in 32 bits.
 template <class Integer>
-struct Pobeda {
-    static inline TaskFile inFile;
-    static inline TaskFile outFile;
+struct Pobeda : taskio::TaskFileSteps<"pobeda.in", "pobeda.out"> {
     static inline Integer numbers[5];  // positions 1 to 4
     static inline Integer index;
     static inline Integer firstMin;
@@ -25,26 +22,14 @@ struct Pobeda {
     static inline Integer sum;
     static inline double root;
     static inline double answer;
-    static inline ShortText rootText;
+    static inline taskio::ShortText rootText;
     static inline std::int16_t rootInteger;
-
-    // Binds and opens "pobeda.in": a missing or unreadable input ends the run
-    // before anything else is done.
-    TASKIO_STEP openInputFile() {
-        bindFile(inFile, "pobeda.in");
-        openInput(inFile);
-        checkIo();
-    }
-
-    // Names the output only: a bad input must leave an existing
-    // "pobeda.out" as it was.
-    TASKIO_STEP bindOutputFile() { bindFile(outFile, "pobeda.out"); }
 
     // Four integers, each cut to the width of Integer with no range error.
     TASKIO_STEP readNumbers() {
         for (index = 1; index <= 4; ++index) {
-            numbers[index] = static_cast<Integer>(readInteger(inFile));
-            checkIo();
+            numbers[index] = static_cast<Integer>(taskio::readInteger(inFile));
+            taskio::checkIo();
         }
     }
 
@@ -59,7 +44,7 @@ struct Pobeda {
     // The square root of the sum: a negative sum is an invalid operation,
     // which traps here and ends the run with run-time error 207.
     TASKIO_STEP takeRoot() {
-        root = squareRoot(sum);
+        root = taskio::squareRoot(sum);
         answer = root;
     }
 
@@ -76,59 +61,32 @@ struct Pobeda {
         takeRoot();
     }
 
-    // Closes the input, and only then creates "pobeda.out". The programs call
-    // it once the root is taken, so a run that fails before leaves an
-    // existing "pobeda.out" unchanged.
-    TASKIO_STEP closeInputAndCreateOutput() {
-        closeInputFile();
-        createOutputFile();
-    }
-
     // The text round trip: the default number text of the answer, read back
     // as an integer. It stops at the decimal point, so the value is 0; the
     // failed conversion does not stop the program.
     TASKIO_STEP convertAnswerToInteger() {
-        realToText(answer, rootText);
+        taskio::realToText(answer, rootText);
         std::int32_t errorPosition;
-        rootInteger = static_cast<std::int16_t>(textToInteger(2, rootText, errorPosition));
-    }
-
-    // The input is not needed past this point.
-    TASKIO_STEP closeInputFile() {
-        closeFile(inFile);
-        checkIo();
-    }
-
-    // "pobeda.out" is created, or emptied.
-    TASKIO_STEP createOutputFile() {
-        openOutput(outFile);
-        checkIo();
+        rootInteger = static_cast<std::int16_t>(taskio::textToInteger(2, rootText, errorPosition));
     }
 
     // The answer rounded to a whole number, right-aligned in the width.
     TASKIO_STEP writeAnswer(std::int32_t width) {
-        writeReal(width, 0, outFile, answer);
-        checkIo();
+        taskio::writeReal(width, 0, outFile, answer);
+        taskio::checkIo();
     }
 
     // The answer in the default number form: the exponent form in 22
     // characters, 23 where rounding adds a leading digit.
     TASKIO_STEP writeAnswerInDefaultForm() {
-        writeReal(outFile, answer);
-        checkIo();
+        taskio::writeReal(outFile, answer);
+        taskio::checkIo();
     }
 
     // The integer of the text round trip, with no padding.
     TASKIO_STEP writeRootInteger() {
-        writeInteger(0, outFile, rootInteger);
-        checkIo();
-    }
-
-    // The buffered bytes reach the file here; a run that ends before this
-    // leaves "pobeda.out" empty.
-    TASKIO_STEP closeOutputFile() {
-        closeFile(outFile);
-        checkIo();
+        taskio::writeInteger(0, outFile, rootInteger);
+        taskio::checkIo();
     }
 };
 

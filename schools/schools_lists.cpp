@@ -6,11 +6,11 @@
 
 namespace schools {
 
-std::uint8_t SchoolNumbers::digitArena[arenaSize];
-SchoolNumbers::DistinctNumber SchoolNumbers::distinctNumbers[listSlots + 1];
+std::uint8_t DistinctNumbers::digitArena[arenaSize];
+DistinctNumbers::DistinctNumber DistinctNumbers::distinctNumbers[listSlots + 1];
 SchoolNumbers::Slot SchoolNumbers::slots[listSlots + 1];
-std::int16_t SchoolNumbers::numberTable[maxBuckets];
+std::int16_t NumberTable::buckets[maxBuckets];
 
-std::uint64_t SchoolNumbers::drawKeySeed() { return taskio::platform::runKey(); }
+std::uint64_t NumberTable::drawKeySeed() { return taskio::platform::runKey(); }
 
 }  // namespace schools

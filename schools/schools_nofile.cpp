@@ -2,9 +2,9 @@
 // so no school number is taken and no entry selected; no file is bound,
 // opened or touched.
 #include "frame.h"
-#include "schools_numbers.h"
+#include "rare_numbers.h"
 
-using S = schools::SchoolNumbers;
+using S = schools::RareNumbers;
 
 int main() {
     taskio::frameStart();

@@ -1,7 +1,7 @@
 // The state and the steps of schools and the programs beside it that use the
 // task files: reading "schools.in" and writing "schools.out". Each program's
 // main routine runs a selection of these steps and of those in
-// schools_numbers.h in order; they are inlined (TASKIO_STEP) so that every
+// schools_numbers.h and rare_numbers.h in order; they are inlined (TASKIO_STEP) so that every
 // check is the main routine's own.
 #pragma once
 
@@ -10,32 +10,21 @@
 #include "frame.h"
 #include "lines.h"
 #include "numbers.h"
-#include "schools_numbers.h"
+#include "rare_numbers.h"
+#include "task_file_steps.h"
 
 namespace schools {
 
-struct Schools : SchoolNumbers {
-    static inline TaskFile inFile;
-    static inline TaskFile outFile;
+struct Schools : RareNumbers, taskio::TaskFileSteps<"schools.in", "schools.out"> {
     // The number being written.
-    static inline ShortText numberText;
-
-    // Bind and open the input.
-    TASKIO_STEP openInputFile() {
-        bindFile(inFile, "schools.in");
-        openInput(inFile);
-        checkIo();
-    }
-
-    // Name the output; no file is touched yet.
-    TASKIO_STEP bindOutputFile() { bindFile(outFile, "schools.out"); }
+    static inline taskio::ShortText numberText;
 
     // The count stands alone on the first line; the rest of that line is
     // skipped. Only the low 16 bits of the value are kept.
     TASKIO_STEP readCount() {
         readCountWithoutSkipping();
-        skipLine(inFile);
-        checkIo();
+        taskio::skipLine(inFile);
+        taskio::checkIo();
     }
 
     // One line per participant, its first 255 bytes; a file that ends early
@@ -46,10 +35,10 @@ struct Schools : SchoolNumbers {
         startSchoolNumbers();
         for (index = 0; index < participantCount;) {
             ++index;
-            readLine(inFile, lineCopy);
-            checkIo();
-            skipLine(inFile);
-            checkIo();
+            taskio::readLine(inFile, lineCopy);
+            taskio::checkIo();
+            taskio::skipLine(inFile);
+            taskio::checkIo();
             takeSchoolNumber(index);
         }
     }
@@ -58,14 +47,14 @@ struct Schools : SchoolNumbers {
     // line end stays unread, so every line read stops there and is empty.
     // Nothing is taken from the lines.
     TASKIO_STEP readCountWithoutSkipping() {
-        participantCount = static_cast<std::int16_t>(readInteger(inFile));
-        checkIo();
+        participantCount = static_cast<std::int16_t>(taskio::readInteger(inFile));
+        taskio::checkIo();
     }
     TASKIO_STEP readParticipantLinesWithoutSkipping() {
         for (index = 0; index < participantCount;) {
             ++index;
-            readLine(inFile, lineCopy);
-            checkIo();
+            taskio::readLine(inFile, lineCopy);
+            taskio::checkIo();
         }
     }
 
@@ -90,28 +79,10 @@ struct Schools : SchoolNumbers {
         readParticipantLines();
     }
 
-    TASKIO_STEP closeInputFile() {
-        closeFile(inFile);
-        checkIo();
-    }
-
-    // "schools.out" is created, or emptied.
-    TASKIO_STEP createOutputFile() {
-        openOutput(outFile);
-        checkIo();
-    }
-
     // A count line, then the answers, one per line; every line ends with a
     // line end, the last one too.
     TASKIO_STEP writeAnswers() {
-        writeCountAndNumbers(answerCount, true, [] { return slots[otherIndex].answerNumber; });
-    }
-
-    // Closes the input, and only then creates "schools.out", so a run that
-    // fails while reading leaves an existing "schools.out" unchanged.
-    TASKIO_STEP closeInputAndCreateOutput() {
-        closeInputFile();
-        createOutputFile();
+        writeCountAndNumbers(answerCount, true, [](std::int16_t line) { return slots[line].answerIndex; });
     }
 
     // Every selected entry, repeats and all, in input order, after a count
@@ -120,30 +91,30 @@ struct Schools : SchoolNumbers {
     // gone through until the last selected one is written.
     TASKIO_STEP writeSelectedNumbers(bool lineEndAfterLast) {
         index = 0;
-        writeCountAndNumbers(selectedCount, lineEndAfterLast, [] {
+        writeCountAndNumbers(selectedCount, lineEndAfterLast, [](std::int16_t) {
             do ++index;
             while (!isSelected(index));
-            return slots[index].schoolNumber;
+            return slots[index].numberIndex;
         });
     }
 
     // The count, then that many numbers, one per line, each followed by a
     // line end, the last one only if lineEndAfterLast; nextNumber gives the
-    // distinct number of each line in turn, otherIndex counting the lines.
+    // distinct number of each line in turn, from the line's place, 1 to count.
     template <class NextNumber>
     TASKIO_STEP writeCountAndNumbers(std::int16_t count, bool lineEndAfterLast, NextNumber nextNumber) {
-        writeInteger(0, outFile, count);
-        checkIo();
-        writeLineEnd(outFile);
-        checkIo();
+        taskio::writeInteger(0, outFile, count);
+        taskio::checkIo();
+        taskio::writeLineEnd(outFile);
+        taskio::checkIo();
         for (otherIndex = 0; otherIndex < count;) {
             ++otherIndex;
-            copyNumber(numberText, nextNumber());
-            writeText(0, outFile, numberText);
-            checkIo();
+            copyNumber(numberText, nextNumber(otherIndex));
+            taskio::writeText(0, outFile, numberText);
+            taskio::checkIo();
             if (!lineEndAfterLast && otherIndex == count) break;
-            writeLineEnd(outFile);
-            checkIo();
+            taskio::writeLineEnd(outFile);
+            taskio::checkIo();
         }
     }
 
@@ -153,12 +124,6 @@ struct Schools : SchoolNumbers {
     // As writeSelected, but the last number has no line end after it; with
     // nothing selected only the count line, 0, and its line end.
     TASKIO_STEP writeSelectedWithoutLastLineEnd() { writeSelectedNumbers(false); }
-
-    // The buffered bytes reach the file here.
-    TASKIO_STEP closeOutputFile() {
-        closeFile(outFile);
-        checkIo();
-    }
 };
 
 }  // namespace schools

@@ -3,6 +3,7 @@
 #include "floating_point.h"
 #include "platform/platform.h"
 #include "report.h"
+#include "run.h"
 
 namespace taskio {
 
@@ -28,9 +29,9 @@ void onProcessorException(std::uint16_t code, const void* address, bool resetFpu
 
 }  // namespace
 
-[[gnu::noinline]] void setUpRun(FailureFrame frame) {
+[[gnu::noinline]] void setUpRun(const void* mainReturnAddress) {
     cpu::loadFloatingPointSetting();
-    mainFrame = frame;
+    mainFrame = FailureFrame{mainReturnAddress};
     pendingIoError = 0;
     // Without the hook a processor exception would end the run by itself.
     if (std::uint16_t code = platform::installExceptionHook(onProcessorException))

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame.h"
+#include "run.h"
 
 namespace taskio::detail {
 

@@ -65,21 +65,14 @@ struct TaskFile {
 // The code a failing TaskFile operation leaves for checkIo; 0 for none.
 extern std::uint16_t pendingIoError;
 
-// The frame of the routine a failure is reported in: its return address is
-// the report's third line.
-struct FailureFrame {
-    const void* returnAddress = nullptr;
-};
-
-// The start-up that frameStart calls with the main routine's frame: the
-// floating-point setting, the exception hook, pendingIoError cleared.
-void setUpRun(FailureFrame mainFrame);
-
 // The first call of every main routine: the trapping floating-point setting,
 // the exception handler, pendingIoError cleared. Inlined so that it sees the
-// main routine's own return address into the C start-up.
+// main routine's own return address into the C start-up, which it hands to
+// the layer's start-up; that is declared in this body alone, so a program
+// reaches it only through here.
 [[gnu::always_inline]] inline void frameStart() {
-    setUpRun(FailureFrame{__builtin_extract_return_addr(__builtin_return_address(0))});
+    void setUpRun(const void* mainReturnAddress);
+    setUpRun(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
 // The file becomes closed with that name; touches no file and cannot fail.
@@ -98,10 +91,6 @@ void checkIo();
 // Ends the run with run-time error 207, an invalid floating-point operation
 // that no trap reported, at the return point of this call.
 void failInvalidOperation();
-
-// Records the error, sets the exit status to the code and ends the run with
-// the report.
-[[noreturn]] void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame);
 
 // The end step: the report if an error was recorded, then the exit status.
 // Task files are neither passed on nor closed.

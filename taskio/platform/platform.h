@@ -40,6 +40,13 @@ Handle standardOutput();
 // disk file would be.
 bool isCharacterDevice(Handle handle);
 
+// What a processor exception of the program becomes: its run-time error
+// code, and whether the floating-point unit is reset before the report.
+struct ProcessorException {
+    std::uint16_t code;
+    bool resetFpu;
+};
+
 // Receives a processor exception of the program already turned into a
 // run-time error code, the faulting instruction's address and whether the
 // floating-point unit is to be reset first. It never returns.

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "../../schools/schools_numbers.h"
+#include "../../schools/rare_numbers.h"
 #include "check.h"
 
 namespace {
 
 using fuzzing::check;
 
-using Numbers = schools::SchoolNumbers;
+using Numbers = schools::RareNumbers;
 
 std::string digitsOf(const std::string& line) {
     std::string digits;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> seen;
     for (std::size_t i = 0; i < n; ++i) {
         const auto participant = static_cast<std::int16_t>(i + 1);
-        check(numberText(Numbers::slots[participant].schoolNumber) == numbers[i]);
+        check(numberText(Numbers::slots[participant].numberIndex) == numbers[i]);
         check(Numbers::schoolCount(participant) == counts[i]);
         bool fresh = true;
         for (const auto& s : seen) fresh = fresh && s != numbers[i];
@@ -101,12 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < n; ++i) {
         const auto participant = static_cast<std::int16_t>(i + 1);
         if (!Numbers::isSelected(participant)) continue;
-        check(entries < selected.size() && numberText(Numbers::slots[participant].schoolNumber) == selected[entries]);
+        check(entries < selected.size() && numberText(Numbers::slots[participant].numberIndex) == selected[entries]);
         ++entries;
     }
     check(entries == selected.size());
     check(Numbers::answerCount == static_cast<int>(answers.size()));
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        check(numberText(Numbers::slots[i + 1].answerNumber) == answers[i]);
+    for (std::size_t i = 0; i < answers.size(); ++i) check(numberText(Numbers::slots[i + 1].answerIndex) == answers[i]);
     return 0;
 }

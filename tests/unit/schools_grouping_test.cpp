@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "../../schools/schools_numbers.h"
+#include "../../schools/rare_numbers.h"
 #include "short_texts.h"
 
+using schools::NumberTable;
+using schools::RareNumbers;
 using schools::SchoolNumbers;
 using taskio::ShortText;
 
@@ -95,19 +97,19 @@ Results grouped(const std::vector<std::string>& lines) {
         std::memcpy(SchoolNumbers::lineCopy.bytes, line.bytes, line.length);
         SchoolNumbers::takeSchoolNumber(static_cast<std::int16_t>(i + 1));
     }
-    SchoolNumbers::findRareNumbers();
-    SchoolNumbers::findAnswers();
+    RareNumbers::findRareNumbers();
+    RareNumbers::findAnswers();
     Results r;
     for (std::size_t i = 1; i <= lines.size(); ++i) {
-        r.numbers.push_back(numberOf(SchoolNumbers::slots[i].schoolNumber));
+        r.numbers.push_back(numberOf(SchoolNumbers::slots[i].numberIndex));
         r.counts.push_back(SchoolNumbers::schoolCount(static_cast<std::int16_t>(i)));
     }
     for (std::size_t i = 1; i <= lines.size(); ++i)
-        if (SchoolNumbers::isSelected(static_cast<std::int16_t>(i)))
-            r.selected.push_back(numberOf(SchoolNumbers::slots[i].schoolNumber));
-    EXPECT_EQ(SchoolNumbers::selectedCount, static_cast<int>(r.selected.size()));
-    for (int i = 1; i <= SchoolNumbers::answerCount; ++i)
-        r.answers.push_back(numberOf(SchoolNumbers::slots[i].answerNumber));
+        if (RareNumbers::isSelected(static_cast<std::int16_t>(i)))
+            r.selected.push_back(numberOf(SchoolNumbers::slots[i].numberIndex));
+    EXPECT_EQ(RareNumbers::selectedCount, static_cast<int>(r.selected.size()));
+    for (int i = 1; i <= RareNumbers::answerCount; ++i)
+        r.answers.push_back(numberOf(SchoolNumbers::slots[i].answerIndex));
     return r;
 }
 
@@ -261,9 +263,9 @@ TEST(SchoolsGrouping, FullListsMatchTheCountedResults) {
 unsigned longestFilledRun() {
     unsigned longest = 0, run = 0;
     for (int round = 0; round < 2; ++round)
-        for (std::uint32_t bucket = 0; bucket <= SchoolNumbers::bucketMask; ++bucket) {
-            run = SchoolNumbers::numberTable[bucket] != 0 ? run + 1 : 0;
-            longest = std::max(longest, std::min(run, SchoolNumbers::bucketMask + 1));
+        for (std::uint32_t bucket = 0; bucket <= NumberTable::bucketMask; ++bucket) {
+            run = NumberTable::buckets[bucket] != 0 ? run + 1 : 0;
+            longest = std::max(longest, std::min(run, NumberTable::bucketMask + 1));
         }
     return longest;
 }

@@ -29,7 +29,7 @@ SystemCalls systemCalls = {
 #undef TASKIO_SYSTEM_CALL_DEFAULT
 };
 
-unsigned short codeFromErrno(int error, bool creating) {
+std::uint16_t codeFromErrno(int error, bool creating) {
     switch (error) {
         case ENOENT: return creating ? 3 : 2;
         case ENOTDIR: return 3;
@@ -50,7 +50,7 @@ unsigned short codeFromErrno(int error, bool creating) {
         case ENODEV: return 152;  // unknown unit
         case EIO: return 161;     // read fault
         default: {
-            auto code = static_cast<unsigned short>(error & 0xFF);
+            auto code = static_cast<std::uint16_t>(error & 0xFF);
             return code != 0 ? code : 255;  // a failure is never reported as none
         }
     }
@@ -252,15 +252,8 @@ constexpr std::uintptr_t stackOverflowReach = 64 * 1024;
 // The signals that stand for processor exceptions; SIGINT stands for Ctrl-C.
 constexpr int faultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
 
-// The run-time error a signal stands for, and whether the floating-point
-// unit is reset before the report.
-struct SignalOutcome {
-    std::uint16_t code;
-    bool resetFpu;
-};
-
 // The run-time error of a signal, by signal and si_code.
-SignalOutcome outcomeOfSignal(int signal, const siginfo_t& info, std::uintptr_t stackPointer) {
+ProcessorException outcomeOfSignal(int signal, const siginfo_t& info, std::uintptr_t stackPointer) {
     switch (signal) {
         case SIGFPE:
             switch (info.si_code) {
@@ -278,10 +271,10 @@ SignalOutcome outcomeOfSignal(int signal, const siginfo_t& info, std::uintptr_t 
             auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
             bool nearStack = address + stackOverflowReach >= stackPointer &&
                              address < stackPointer + stackOverflowReach;
-            return nearStack ? SignalOutcome{202, false} : SignalOutcome{216, true};
+            return nearStack ? ProcessorException{202, false} : ProcessorException{216, true};
         }
         case SIGBUS: return {216, true};
-        case SIGILL: return info.si_code == ILL_PRVOPC ? SignalOutcome{218, false} : SignalOutcome{216, true};
+        case SIGILL: return info.si_code == ILL_PRVOPC ? ProcessorException{218, false} : ProcessorException{216, true};
         case SIGINT: return {217, true};
         default: return {255, true};
     }
@@ -289,7 +282,7 @@ SignalOutcome outcomeOfSignal(int signal, const siginfo_t& info, std::uintptr_t 
 
 void onSignal(int signal, siginfo_t* info, void* context) {
     const cpu::StoppedAt at = cpu::stoppedAt(context);
-    const SignalOutcome outcome = outcomeOfSignal(signal, *info, at.stackPointer);
+    const ProcessorException outcome = outcomeOfSignal(signal, *info, at.stackPointer);
     exceptionHook(outcome.code, at.instruction, outcome.resetFpu);
 }
 

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace taskio::platform::posix {
 
 // The open the table holds: ::open with its mode always given.
@@ -58,6 +60,6 @@ inline constexpr int systemCallCount = sizeof systemCallNames / sizeof systemCal
 // The run-time error code for an errno of a failed open, read or start-up
 // call; never 0. Creating a file, ENOENT can only mean a missing directory
 // part of its path.
-unsigned short codeFromErrno(int error, bool creating = false);
+std::uint16_t codeFromErrno(int error, bool creating = false);
 
 }  // namespace taskio::platform::posix

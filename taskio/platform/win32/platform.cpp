@@ -42,7 +42,7 @@ std::uint16_t codeFromError(DWORD error) {
     }
 }
 
-ExceptionOutcome outcomeOf(DWORD exceptionCode) {
+ProcessorException outcomeOf(DWORD exceptionCode) {
     switch (exceptionCode) {
         case EXCEPTION_ACCESS_VIOLATION: return {216, true};
         case EXCEPTION_ILLEGAL_INSTRUCTION: return {216, true};
@@ -187,7 +187,7 @@ alignas(16) std::uint8_t spareStack[64 * 1024];
 
 // Makes the thread of the context go on in endFailedRun, on the spare stack,
 // with the failure reported at the instruction it was stopped at.
-void resumeInHook(CONTEXT& context, win32::ExceptionOutcome outcome) {
+void resumeInHook(CONTEXT& context, ProcessorException outcome) {
     failure = {outcome.code, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(context.Eip)), outcome.resetFpu};
     endingStatus = outcome.code;
     // The stack as a call leaves it: a return address, never used, on top.
@@ -259,7 +259,7 @@ BOOL WINAPI win32::onConsoleControl(DWORD event) {
     if (InterlockedExchange(&ending, 1) != 0) return TRUE;
     interrupted = true;
     endingStatus = 217;
-    const win32::ExceptionOutcome outcome = win32::outcomeOf(STATUS_CONTROL_C_EXIT);
+    const ProcessorException outcome = win32::outcomeOf(STATUS_CONTROL_C_EXIT);
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     if (systemCalls.suspendThread(mainThread) == static_cast<DWORD>(-1) ||

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../platform.h"
+
 namespace taskio::platform::win32 {
 
 // SetThreadStackGuarantee where the system has it, looked up at run time:
@@ -59,13 +61,8 @@ inline constexpr std::size_t systemCallCount = sizeof systemCallNames / sizeof s
 // read, and for a failure while setting up the exception handling.
 std::uint16_t codeFromError(DWORD error);
 
-// What a processor exception becomes: its run-time error code, and whether
-// the floating-point unit is reset before the report.
-struct ExceptionOutcome {
-    std::uint16_t code;
-    bool resetFpu;
-};
-ExceptionOutcome outcomeOf(DWORD exceptionCode);
+// What a processor exception becomes.
+ProcessorException outcomeOf(DWORD exceptionCode);
 
 // The console control handler that installExceptionHook installs: a Ctrl-C
 // or Ctrl-Break ends the run with 217. Runs on a thread of its own.

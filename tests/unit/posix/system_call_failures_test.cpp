@@ -31,6 +31,7 @@
 #include "numbers.h"
 #include "platform/platform.h"
 #include "platform/posix/system_calls.h"
+#include "run.h"
 #include "short_texts.h"
 #include "temp_folder.h"
 

@@ -26,6 +26,7 @@
 #include "numbers.h"
 #include "platform/platform.h"
 #include "platform/win32/system_calls.h"
+#include "run.h"
 #include "short_texts.h"
 #include "temp_folder.h"
 
@@ -380,7 +381,7 @@ DWORD WINAPI pressCtrlC(LPVOID delay) {
 
 [[noreturn]] void runChildScenario(Scenario scenario) {
     // The report reaches the parent through this process's standard output.
-    taskio::setUpRun(taskio::FailureFrame{reinterpret_cast<const void*>(&childFrame)});
+    taskio::setUpRun(reinterpret_cast<const void*>(&childFrame));
     if (scenario == Scenario::failedRun) {
         TaskFile missing;
         taskio::bindFile(missing, textOf("missing.txt"));
