@@ -1,6 +1,6 @@
-# What `cmake --install` puts beside the programs, and the archive `cpack`
-# makes of it all: a .tar.gz of the Linux build, a .zip of the Windows build.
-# The package_contents test checks what the archive holds.
+# What `cmake --install` puts beside the programs, and the archives `cpack`
+# makes of it all: a .tar.gz and a Debian package of a Linux build, a .zip of
+# the Windows build. The package_contents test checks what they hold.
 
 # The list of codes: the code table of the README as plain text, so that the
 # codes are written down in one place.
@@ -28,13 +28,33 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_GENERATOR ZIP)
   set(package_extension zip)
 else()
-  set(CPACK_GENERATOR TGZ)
+  set(CPACK_GENERATOR TGZ DEB)
   set(package_extension tar.gz)
   # The archive names the processor where it is not the x86-64 of the
   # plain Linux archive.
   if(NOT TASKIO_CPU STREQUAL "x86")
     set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
   endif()
+  # The Debian package puts the programs in /usr/bin and the documents in
+  # /usr/share/doc/taskprograms. Its architecture is the one the programs
+  # are built for, not the building machine's, which cpack would ask dpkg
+  # for. The programs are static: the package depends on nothing.
+  if(TASKIO_CPU STREQUAL "aarch64")
+    set(deb_architecture arm64)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(deb_architecture amd64)
+  else()
+    set(deb_architecture i386)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_PACKAGE_CONTACT "Task programs team <taskprograms@localhost>")
+  # The summary line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the rest.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The pobeda, schools and scratch programs, each reading its task file from
+the current folder and writing its answer there, with the README and the
+table of exit codes.")
 endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Contest task programs")
 # The programs keep their debug information: addr2line on an installed
@@ -52,6 +72,7 @@ if(BUILD_TESTING)
     -D CPACK_CONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
     -D WORK_DIR=${PROJECT_BINARY_DIR}/package-check
     -D EXTENSION=${package_extension}
+    -D DEB_ARCHITECTURE=${deb_architecture}
     -D BIN_DIR=${CMAKE_INSTALL_BINDIR}
     -D DOC_DIR=${CMAKE_INSTALL_DOCDIR}
     -D PROGRAM_DIR=$<TARGET_FILE_DIR:pobeda>
