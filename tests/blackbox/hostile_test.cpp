@@ -533,9 +533,9 @@ void PrintTo(const StartUpRow& row, std::ostream* os) {
     *os << "pobeda";
 }
 
-class StartUp : public ::testing::TestWithParam<StartUpRow> {};
+class FixedImageStartUp : public ::testing::TestWithParam<StartUpRow> {};
 
-TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
+TEST_P(FixedImageStartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
     // The Win32 layer's start-up failures: Win32ExceptionHook in its unit tests.
     if (wine::active()) GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
     // The calls injected into are qemu's own as much as the program's.
@@ -569,7 +569,7 @@ TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Injected, StartUp,
+    Injected, FixedImageStartUp,
     ::testing::Values(
         StartUpRow{"first_handler_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=1"}, {}, 22},
         StartUpRow{"last_fault_handler_einval_22",

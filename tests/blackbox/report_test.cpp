@@ -80,7 +80,7 @@ std::string hex(std::uint32_t address) {
     return text;
 }
 
-TEST(ReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep) {
+TEST(FixedImageReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep) {
     struct Seen {
         std::string name;
         Report report;
@@ -116,7 +116,7 @@ TEST(ReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep) {
     }
 }
 
-TEST(ReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
+TEST(FixedImageReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
     // Also the faults deep in a recursion or inside the C library report the
     // main routine's return point as their frame.
     std::vector<std::pair<std::vector<std::string>, int>> cases = {
@@ -162,7 +162,7 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
-TEST(ReportAddresses, NameTheStartUpAndTheMainRoutine) {
+TEST(FixedImageReportAddresses, NameTheStartUpAndTheMainRoutine) {
     const std::string tool = addressTool();
     auto addr2line = tool.find('/') != std::string::npos ? std::optional<std::string>(tool) : findTool(tool);
     if (!addr2line || ::access(addr2line->c_str(), X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
@@ -187,7 +187,7 @@ std::string expectedMissingInputReport(const Report& report) {
     return text;
 }
 
-TEST(ReportOutput, RedirectedToAFileArrivesWholeInOneWrite) {
+TEST(FixedImageReportOutput, RedirectedToAFileArrivesWholeInOneWrite) {
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
