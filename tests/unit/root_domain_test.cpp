@@ -16,6 +16,7 @@
 
 #include "exact_decimal.h"
 #include "number_text.h"
+#include "number_texts.h"
 #include "numbers.h"
 #include "rounded_up_sums.h"
 #include "short_texts.h"
@@ -25,31 +26,18 @@ namespace {
 using testing_support::stringOf;
 using testing_support::textOf;
 
+using testing_support::bitsOf;
 using testing_support::exactDecimal;
+using testing_support::fromBits;
+using testing_support::rendered;
 
 constexpr int sumCount = 32768;
 constexpr long double allowance = 2.2204460493e-16L;
-
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double fromBits(std::uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // The correctly rounded root of a double: the unit tests' double arithmetic
 // runs in SSE2 on x86 and in the FP unit on aarch64, whose square roots round
 // once, where x87 code rounds to 64 bits and then again.
 double correctlyRoundedRoot(double x) { return __builtin_sqrt(x); }
-
-std::string rendered(const taskio::NumberText& text) {
-    return std::string(text.padding, ' ') + std::string(reinterpret_cast<const char*>(text.bytes), text.length);
-}
 
 // The sums found and the sums expected, with what is extra and what is
 // missing spelled out.
