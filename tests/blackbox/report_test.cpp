@@ -163,9 +163,8 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 TEST(FixedImageReportAddresses, NameTheStartUpAndTheMainRoutine) {
-    const std::string tool = addressTool();
-    auto addr2line = tool.find('/') != std::string::npos ? std::optional<std::string>(tool) : findTool(tool);
-    if (!addr2line || ::access(addr2line->c_str(), X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+    auto addr2line = installedAddressTool();
+    if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
     for (const auto& failing : failurePoints()) {
         const std::string program = programPath(failing.program);
         Report report = runForReport(failing.program, {}, failing.files, failing.code);
