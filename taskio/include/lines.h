@@ -7,8 +7,8 @@
 
 namespace taskio {
 
-// The ShortText operations touch no file and cannot fail. They are inline,
-// since the programs apply them to every line and every school number.
+// The ShortText operations touch no file and cannot fail. Each is a copy or
+// a comparison of at most 256 bytes, written here in full.
 
 // The destination holds the first min(source length, 255) bytes of the source.
 // The text is moved as whole 16-byte blocks of the object, its length byte

@@ -23,7 +23,7 @@ std::string sizesOf(const std::vector<Call>& calls) {
     return "[" + text + "]";
 }
 
-TEST(BufferRule, PobedaReadsIn256ByteBlocksAndWritesTheAnswerOnce) {
+TEST(FixedImageBufferRule, PobedaReadsIn256ByteBlocksAndWritesTheAnswerOnce) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     // 700 bytes: the first token straddles the first block boundary, the
     // others are far apart in runs of blanks and line ends.

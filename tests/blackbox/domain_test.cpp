@@ -4,8 +4,8 @@
 // the rounding allowance lifts it by one unit of its last digit. The sums are
 // split into shards so the runs spread over the test workers.
 //
-// A run under wine or qemu costs 30 to 50 times a native one, too much for
-// every sum on a small machine. The texts of every sum of such a build are
+// A run under wine or qemu-user costs tens of milliseconds where a native
+// one costs about one, too much for every sum on a small machine. The texts of every sum of such a build are
 // checked in its unit tests, run the same way (RootDomain); here its program
 // runs on every eighth sum, the lifted ones, and the first and last 256.
 #include <gtest/gtest.h>

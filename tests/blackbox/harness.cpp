@@ -439,6 +439,13 @@ std::optional<std::string> findTool(const std::string& name) {
 
 std::string addressTool() { return ADDRESS_TOOL; }
 
+std::optional<std::string> installedAddressTool() {
+    const std::string tool = addressTool();
+    auto path = tool.find('/') != std::string::npos ? std::optional<std::string>(tool) : findTool(tool);
+    if (!path || ::access(path->c_str(), X_OK) != 0) return std::nullopt;
+    return path;
+}
+
 std::optional<Report> parseReport(const std::string& text) {
     static const std::regex form(
         "Runtime error (0|[1-9][0-9]*) at \\$([0-9A-F]{8})\r\n"

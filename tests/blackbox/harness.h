@@ -140,6 +140,8 @@ std::optional<std::string> findTool(const std::string& name);
 
 // The addr2line of the tool chain that built the programs under test.
 std::string addressTool();
+// Its path, when it is installed.
+std::optional<std::string> installedAddressTool();
 
 // The four-line run-time error report: "Runtime error <code> at $XXXXXXXX",
 // "  $XXXXXXXX", "  $YYYYYYYY", "", each ended by CR LF.

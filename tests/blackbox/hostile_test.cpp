@@ -20,35 +20,12 @@
 
 #include "emulator.h"
 #include "harness.h"
+#include "rows.h"
 #include "task_files.h"
 #include "wine.h"
 
 namespace blackbox {
 namespace {
-
-struct Row {
-    std::string name{};
-    std::string program{};
-    std::vector<std::string> args{};  // only probes take any
-    Folder before{};
-    RunOptions options{};
-    // Run under strace with these arguments; "@name" stands for the absolute
-    // path of that entry of the folder.
-    std::vector<std::string> strace{};
-    bool brokenPipe = false;  // standard output a pipe whose reader is gone
-    int status = 0;
-    std::optional<int> report{};  // none: nothing arrives on standard output
-    Folder changes{};
-    bool madeAndTakenAway = false;  // a file created by the failing open is removed again
-};
-
-void PrintTo(const Row& row, std::ostream* os) {
-    for (const auto& word : row.strace) *os << word << " ";
-    *os << row.program;
-    for (const auto& arg : row.args) *os << " " << arg;
-}
-
-const std::string oldOutput = std::string(300, 'o') + "\r\n";
 
 // "schools.in" of 300 distinct numbers, and the whole "schools.out" it gives.
 const std::string threeHundredSchools = [] {
@@ -88,50 +65,43 @@ std::vector<Row> rows() {
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}},
          .options = limited(0),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{pobedaOut, file("")}}},
         {.name = "fsize_0_pobeda_empties_the_old_output_101",
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
          .options = limited(0),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{pobedaOut, file("")}}},
         {.name = "fsize_256_w1000_101",
          .program = "pobeda-w1000",
          .before = wideInput,
          .options = limited(256),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{pobedaOut, file(spaces(256))}}},
         {.name = "fsize_300_w1000_cut_back_to_256_101",
          .program = "pobeda-w1000",
          .before = wideInput,
          .options = limited(300),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{pobedaOut, file(spaces(256))}}},
         {.name = "fsize_600_w1000_cut_back_to_512_101",
          .program = "pobeda-w1000",
          .before = wideInput,
          .options = limited(600),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{pobedaOut, file(spaces(512))}}},
         {.name = "fsize_1000_schools_cut_back_to_768_101",
          .program = "schools",
          .before = {{schoolsIn, file(threeHundredSchools)}},
          .options = limited(1000),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{schoolsOut, file(threeHundredAnswers.substr(0, 768))}}},
         {.name = "fsize_1000_nodedup_early_cut_back_to_768_101",
          .program = "schools-nodedup-early",
          .before = {{schoolsIn, file(threeHundredSchools)}},
          .options = limited(1000),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{schoolsOut, file(threeHundredAnswers.substr(0, 768))}}},
 
         // A report that nobody reads is still the code.
@@ -250,16 +220,14 @@ std::vector<Row> rows() {
          .before = wideInput,
          .options = piped,
          .strace = inject("write", pobedaOut, "EIO", 2),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{pobedaOut, file(spaces(256))}}},
         {.name = "enospc_write_w1000_tail_101",
          .program = "pobeda-w1000",
          .before = wideInput,
          .options = piped,
          .strace = inject("write", pobedaOut, "ENOSPC", 4),
-         .status = 101,
-         .report = 101,
+         .fails = 101,
          .changes = {{pobedaOut, file(spaces(768))}}},
         // wine::differences::readErrorIsNotReady
         {.name = "eio_read_input_161",
@@ -267,29 +235,25 @@ std::vector<Row> rows() {
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
          .options = piped,
          .strace = inject("read", pobedaIn, "EIO", 1),
-         .status = wine::active() ? 152 : 161,
-         .report = wine::active() ? 152 : 161},
+         .fails = wine::active() ? 152 : 161},
         {.name = "eacces_open_input_5",
          .program = "schools",
          .before = {{schoolsIn, file(threeHundredSchools)}},
          .options = piped,
          .strace = inject("openat", schoolsIn, "EACCES", 1),
-         .status = 5,
-         .report = 5},
+         .fails = 5},
         {.name = "eacces_create_output_5",
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}},
          .options = piped,
          .strace = inject("openat", pobedaOut, "EACCES", 1),
-         .status = 5,
-         .report = 5},
+         .fails = 5},
         {.name = "eio_empty_old_output_keeps_it_161",
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
          .options = piped,
          .strace = inject("ftruncate", pobedaOut, "EIO", 1),
-         .status = 161,
-         .report = 161},
+         .fails = 161},
 
         // A new output that cannot be locked or examined is taken away again.
         {.name = "enolck_lock_new_output_leaves_none_37",
@@ -297,16 +261,14 @@ std::vector<Row> rows() {
          .before = {{pobedaIn, file("1 2 3 4")}},
          .options = piped,
          .strace = inject("flock", pobedaOut, "ENOLCK", 1),
-         .status = 37,
-         .report = 37,
+         .fails = 37,
          .madeAndTakenAway = true},
         {.name = "eio_examine_new_output_leaves_none_161",
          .program = "schools-nodedup-early",
          .before = {{schoolsIn, file(threeHundredSchools)}},
          .options = piped,
          .strace = inject("newfstatat", schoolsOut, "EIO", 1),
-         .status = 161,
-         .report = 161,
+         .fails = 161,
          .madeAndTakenAway = true},
         // An output that is a symbolic link to a missing file: the file the
         // failed open made where the link points is taken away, the link stays.
@@ -315,8 +277,7 @@ std::vector<Row> rows() {
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo("missing.out")}},
          .options = piped,
          .strace = inject("flock", "missing.out", "ENOLCK", 1),
-         .status = 37,
-         .report = 37,
+         .fails = 37,
          .madeAndTakenAway = true},
         {.name = "eio_examine_through_link_chain_leaves_no_target_161",
          .program = "pobeda",
@@ -326,8 +287,7 @@ std::vector<Row> rows() {
                     {"links/next", symlinkTo("../missing.out")}},
          .options = piped,
          .strace = inject("newfstatat", "missing.out", "EIO", 1),
-         .status = 161,
-         .report = 161,
+         .fails = 161,
          .madeAndTakenAway = true},
         {.name = "link_chain_to_missing_file_is_written_where_it_points",
          .program = "pobeda",
@@ -342,8 +302,7 @@ std::vector<Row> rows() {
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, file(oldOutput)}},
          .options = piped,
          .strace = inject("flock", pobedaOut, "ENOLCK", 1),
-         .status = 37,
-         .report = 37},
+         .fails = 37},
 
         // A missing directory part of the output's path
         // (wine::differences::linkIntoMissingFolderIs2).
@@ -351,40 +310,34 @@ std::vector<Row> rows() {
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo("missing/pobeda.out")}},
          .options = piped,
-         .status = wine::active() ? 2 : 3,
-         .report = wine::active() ? 2 : 3},
+         .fails = wine::active() ? 2 : 3},
         {.name = "schools_output_in_a_missing_folder_3",
          .program = "schools",
          .before = {{schoolsIn, file(threeHundredSchools)}, {schoolsOut, symlinkTo("missing/schools.out")}},
          .options = piped,
-         .status = wine::active() ? 2 : 3,
-         .report = wine::active() ? 2 : 3},
+         .fails = wine::active() ? 2 : 3},
 
         // A fault signal the parent left blocked still reaches the handler.
         {.name = "blocked_sigfpe_negative_sum_207",
          .program = "pobeda",
          .before = {{pobedaIn, file("3 -2 5 1")}},
          .options = {.blockedSignals = {SIGFPE}},
-         .status = 207,
-         .report = 207},
+         .fails = 207},
         {.name = "blocked_sigsegv_null_write_216",
          .program = "taskio-probe",
          .args = {"null-write"},
          .options = {.blockedSignals = {SIGSEGV}},
-         .status = 216,
-         .report = 216},
+         .fails = 216},
         {.name = "blocked_sigill_ud2_216",
          .program = "taskio-probe",
          .args = {"ud2"},
          .options = {.blockedSignals = {SIGILL}},
-         .status = 216,
-         .report = 216},
+         .fails = 216},
         {.name = "blocked_sigint_217",
          .program = "taskio-probe",
          .args = {"sigint"},
          .options = {.blockedSignals = {SIGINT}},
-         .status = 217,
-         .report = 217},
+         .fails = 217},
 
         // A SIGINT the caller left ignored, as a shell starts a background
         // job, stays ignored: the run goes on and ends as usual.
@@ -401,61 +354,11 @@ std::vector<Row> rows() {
     };
 }
 
-// Whether the row fails a read or write of a task file: the calls a Windows
-// program under wine makes on them itself (the wine server opens them).
-bool injectsReadOrWrite(const Row& row) {
-    for (const auto& word : row.strace)
-        if (word.rfind("inject=read:", 0) == 0 || word.rfind("inject=write:", 0) == 0) return true;
-    return false;
-}
-
-void expectRun(const Row& row) {
-    if (!row.strace.empty() && !findTool("strace")) GTEST_SKIP() << "strace is not installed";
-    if (wine::active() && !row.strace.empty() && !injectsReadOrWrite(row))
-        GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
-    if (wine::active() && !row.options.blockedSignals.empty()) GTEST_SKIP() << wine::posixOnly::blockedSignals;
-    if (wine::active() && !row.options.ignoredSignals.empty())
-        GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition; a Windows program has none";
-    if (wine::active() && row.options.closedDescriptors.size() == 3)
-        GTEST_SKIP() << wine::differences::closedStandardDescriptors;
-    TestFolder folder;
-    folder.populate(row.before);
-
-    std::vector<std::string> command;
-    if (!row.strace.empty()) {
-        command = {*findTool("strace"), "-f", "-o", folder.aside("strace.log")};
-        for (const auto& word : row.strace)
-            command.push_back(word.rfind('@', 0) == 0 ? folder.inWork(word.substr(1)) : word);
-    }
-    command.push_back(programPath(row.program));
-    command.insert(command.end(), row.args.begin(), row.args.end());
-
-    RunOptions options = row.options;
-    int brokenPipe[2] = {-1, -1};
-    if (row.brokenPipe) {
-        ASSERT_EQ(::pipe2(brokenPipe, O_CLOEXEC), 0);
-        ::close(brokenPipe[0]);
-        options.stdoutFd = brokenPipe[1];
-    }
-    Outcome outcome = runIn(folder, command, options);
-    if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
-
-    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.status, row.report));
-    if (row.strace.empty()) {
-        EXPECT_EQ(shown(outcome.err), "") << "standard error";
-    } else {
-        std::string log = readFile(folder.aside("strace.log")).value_or("");
-        EXPECT_NE(log.find("(INJECTED)"), std::string::npos) << "nothing was injected:\n" << log;
-    }
-    expectFolder(folder, row.before, row.changes, row.madeAndTakenAway);
-}
-
 class HostileRun : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileRun, EndsWithTheCodeAndWholeBlocks) { expectRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()), rowName);
 
 // A program started as a background job of a non-interactive shell, which
 // starts it with SIGINT ignored: a SIGINT does not end it, against the
@@ -533,9 +436,9 @@ void PrintTo(const StartUpRow& row, std::ostream* os) {
     *os << "pobeda";
 }
 
-class StartUp : public ::testing::TestWithParam<StartUpRow> {};
+class FixedImageStartUp : public ::testing::TestWithParam<StartUpRow> {};
 
-TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
+TEST_P(FixedImageStartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
     // The Win32 layer's start-up failures: Win32ExceptionHook in its unit tests.
     if (wine::active()) GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
     // The calls injected into are qemu's own as much as the program's.
@@ -569,7 +472,7 @@ TEST_P(StartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Injected, StartUp,
+    Injected, FixedImageStartUp,
     ::testing::Values(
         StartUpRow{"first_handler_einval_22", {"-e", "inject=rt_sigaction:error=EINVAL:when=1"}, {}, 22},
         StartUpRow{"last_fault_handler_einval_22",

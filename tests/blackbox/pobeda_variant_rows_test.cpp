@@ -70,8 +70,7 @@ std::vector<Row> buildPobedaVariantRows() {
         {.name = "w1000_sum_wraps_at_32_bits_207",
          .program = "pobeda-w1000",
          .before = {{pobedaIn, file("2000000000 2000000000 2000000000 2000000000")}, {pobedaOut, file(oldOutput)}},
-         .status = 207,
-         .report = 207},
+         .fails = 207},
 
         {.name = "int_9901_writes_0",
          .program = "pobeda-int",
@@ -113,26 +112,22 @@ std::vector<Row> buildPobedaVariantRows() {
         rows.push_back({.name = program + "_missing_input_2",
                         .program = program,
                         .before = {{pobedaOut, file(oldOutput)}},
-                        .status = 2,
-                        .report = 2});
+                        .fails = 2});
         rows.push_back({.name = program + "_malformed_token_106",
                         .program = program,
                         .before = {{pobedaIn, file("1 2 12abc 4")}, {pobedaOut, file(oldOutput)}},
-                        .status = 106,
-                        .report = 106});
+                        .fails = 106});
         if (program != "pobeda-read")
             rows.push_back({.name = program + "_negative_sum_207",
                             .program = program,
                             .before = {{pobedaIn, file("3 -2 5 1")}, {pobedaOut, file(oldOutput)}},
-                            .status = 207,
-                            .report = 207});
+                            .fails = 207});
     }
     for (std::string program : creating)
         rows.push_back({.name = program + "_output_directory_5",
                         .program = program,
                         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, directory()}},
-                        .status = 5,
-                        .report = 5});
+                        .fails = 5});
     return rows;
 }
 

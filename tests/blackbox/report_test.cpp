@@ -80,7 +80,7 @@ std::string hex(std::uint32_t address) {
     return text;
 }
 
-TEST(ReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep) {
+TEST(FixedImageReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep) {
     struct Seen {
         std::string name;
         Report report;
@@ -116,7 +116,7 @@ TEST(ReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep) {
     }
 }
 
-TEST(ReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
+TEST(FixedImageReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
     // Also the faults deep in a recursion or inside the C library report the
     // main routine's return point as their frame.
     std::vector<std::pair<std::vector<std::string>, int>> cases = {
@@ -162,8 +162,8 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
-TEST(ReportAddresses, NameTheStartUpAndTheMainRoutine) {
-    auto addr2line = findTool(addressTool());
+TEST(FixedImageReportAddresses, NameTheStartUpAndTheMainRoutine) {
+    auto addr2line = installedAddressTool();
     if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
     for (const auto& failing : failurePoints()) {
         const std::string program = programPath(failing.program);
@@ -186,7 +186,7 @@ std::string expectedMissingInputReport(const Report& report) {
     return text;
 }
 
-TEST(ReportOutput, RedirectedToAFileArrivesWholeInOneWrite) {
+TEST(FixedImageReportOutput, RedirectedToAFileArrivesWholeInOneWrite) {
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;

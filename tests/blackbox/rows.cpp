@@ -1,12 +1,17 @@
 #include "rows.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 
 #include "emulator.h"
+#include "wine.h"
 
 namespace blackbox {
 
 void PrintTo(const Row& row, std::ostream* os) {
+    for (const auto& word : row.strace) *os << word << " ";
     *os << row.program;
     for (const auto& arg : row.args) *os << " " << arg;
 }
@@ -63,30 +68,71 @@ const std::vector<std::string>& distinctAnswers() {
 
 namespace {
 
-// Runs the row's program in a fresh folder and checks all it leaves behind.
-void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {}) {
-    if (auto reason = emulator::cannotRunProbe(row.args)) GTEST_SKIP() << *reason;
+// Whether the row fails a read or write of a task file: the calls a Windows
+// program under wine makes on them itself (the wine server opens them).
+bool injectsReadOrWrite(const Row& row) {
+    for (const auto& word : row.strace)
+        if (word.rfind("inject=read:", 0) == 0 || word.rfind("inject=write:", 0) == 0) return true;
+    return false;
+}
+
+// Why the row cannot run where the programs under test run, if it cannot.
+std::optional<std::string> cannotRun(const Row& row) {
+    if (auto reason = emulator::cannotRunProbe(row.args)) return reason;
+    if (!row.strace.empty() && !findTool("strace")) return "strace is not installed";
+    if (!wine::active()) return std::nullopt;
+    if (!row.strace.empty() && !injectsReadOrWrite(row)) return wine::posixOnly::injectedSystemCalls;
+    if (!row.options.blockedSignals.empty()) return wine::posixOnly::blockedSignals;
+    if (!row.options.ignoredSignals.empty())
+        return "a signal left ignored by the parent is a POSIX disposition; a Windows program has none";
+    if (row.options.closedDescriptors.size() == 3) return wine::differences::closedStandardDescriptors;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void expectRun(const Row& row, std::optional<rlim_t> addressSpace) {
+    if (auto reason = cannotRun(row)) GTEST_SKIP() << *reason;
+    ASSERT_FALSE(row.fails && (row.status != 0 || row.report)) << "a row gives its code by .fails or by .status";
     TestFolder folder;
     folder.populate(row.before);
     if (row.unprivileged) folder.handToUnprivilegedUser();
 
-    std::vector<std::string> command = {programPath(row.program)};
+    std::vector<std::string> command;
+    if (!row.strace.empty()) {
+        command = {*findTool("strace"), "-f", "-o", folder.aside("strace.log")};
+        for (const auto& word : row.strace)
+            command.push_back(word.rfind('@', 0) == 0 ? folder.inWork(word.substr(1)) : word);
+    }
+    command.push_back(programPath(row.program));
     command.insert(command.end(), row.args.begin(), row.args.end());
+
+    RunOptions options = row.options;
+    options.unprivileged = options.unprivileged || row.unprivileged;
+    if (addressSpace) options.addressSpaceLimit = addressSpace;
+    if (row.interrupt) options.interruptOnceExists = probeOut;
+    int brokenPipe[2] = {-1, -1};
+    if (row.brokenPipe) {
+        ASSERT_EQ(::pipe2(brokenPipe, O_CLOEXEC), 0);
+        ::close(brokenPipe[0]);
+        options.stdoutFd = brokenPipe[1];
+    }
     Outcome outcome;
     {
         HeldFiles held(folder, row.held);
-        outcome = runIn(folder, command,
-                        {.unprivileged = row.unprivileged,
-                         .addressSpaceLimit = addressSpace,
-                         .interruptOnceExists = row.interrupt ? probeOut : ""});
+        outcome = runIn(folder, command, options);
     }
+    if (brokenPipe[1] >= 0) ::close(brokenPipe[1]);
 
-    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.status, row.report));
-    EXPECT_EQ(shown(outcome.err), "") << "standard error";
-    expectFolder(folder, row.before, row.changes);
+    ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, row.fails.value_or(row.status), row.fails ? row.fails : row.report));
+    if (row.strace.empty()) {
+        EXPECT_EQ(shown(outcome.err), "") << "standard error";
+    } else {
+        std::string log = readFile(folder.aside("strace.log")).value_or("");
+        EXPECT_NE(log.find("(INJECTED)"), std::string::npos) << "nothing was injected:\n" << log;
+    }
+    expectFolder(folder, row.before, row.changes, row.madeAndTakenAway);
 }
-
-}  // namespace
 
 TEST_P(ProgramRun, LeavesStatusReportAndFiles) { expectRun(GetParam()); }
 

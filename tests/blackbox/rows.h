@@ -1,7 +1,8 @@
 // The program rows: each case of a program is one row, the program and its
-// arguments (only probes take any), the folder before the run, the exit
-// status, the report code, and the changes the run makes to the folder. The
-// folder afterwards must hold exactly `before` with `changes` applied:
+// arguments (only probes take any), the folder before the run, how the run
+// is made, the exit status, the report code, and the changes the run makes
+// to the folder. The folder afterwards must hold exactly `before` with
+// `changes` applied:
 //   - an entry not named in `changes` must stay as it was (bytes and
 //     modification time);
 //   - {"x", file("")} says x must become (or be created) empty;
@@ -9,14 +10,13 @@
 //   - {"x", absent()} says x must be gone;
 //   - any name in neither `before` nor `changes` must not exist: a row that
 //     names no output file says the output must not be created.
-// `held` names files this test process opens and holds with flock(LOCK_EX)
-// during the run; `unprivileged` runs the program as user 65534 when the
-// tests run as root (so that mode 000 means unreadable); `interrupt` sends
-// the program SIGINT, as Ctrl-C, once it has created the probe's output.
+// A failed run that prints its report says its code once, `.fails = 207`:
+// exit status 207 and the report of 207; `.status` alone is a status with
+// nothing printed.
 //
 // Each family of programs has a file of its rows, which it passes to
 // PROGRAM_ROWS: every row runs once as it is and once in 16 MiB of address
-// space.
+// space. The rows of hostile surroundings run once, as they are.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,13 +36,32 @@ struct Row {
     std::string program{};
     std::vector<std::string> args{};
     Folder before{};
+    // The limits, closed descriptors and signal set-up the run starts with.
+    RunOptions options{};
+    // Run under strace with these arguments; "@name" stands for the absolute
+    // path of that entry of the folder.
+    std::vector<std::string> strace{};
+    bool brokenPipe = false;  // standard output a pipe whose reader is gone
+    // The exit status and the code of the report, when both are this code.
+    std::optional<int> fails{};
     int status = 0;
     std::optional<int> report{};  // the code of the report on standard output; none: nothing printed
     Folder changes{};
+    // Files this test process opens and holds with flock(LOCK_EX) during the
+    // run.
     std::vector<std::string> held{};
+    // Runs the program as user 65534 when the tests run as root (so that
+    // mode 000 means unreadable).
     bool unprivileged = false;
+    // Sends the program SIGINT, as Ctrl-C, once it has created the probe's
+    // output.
     bool interrupt = false;
+    bool madeAndTakenAway = false;  // a file created by the failing open is removed again
 };
+
+// Runs the row's program in a fresh folder, within the address space given,
+// and checks all it leaves behind.
+void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {});
 
 // Shown by GoogleTest in place of the row's bytes.
 void PrintTo(const Row& row, std::ostream* os);
@@ -63,7 +82,8 @@ class ProgramRunIn16MiB : public ::testing::TestWithParam<Row> {};
 
 // What the families' rows share.
 
-// An older output, longer than any answer, so emptying shows.
+// An older output of thirty lines, 300 bytes: longer than any answer and
+// than one block, so emptying and cutting back show.
 extern const std::string oldOutput;
 
 // The lines as "schools.out" holds them: every line, the last one included,

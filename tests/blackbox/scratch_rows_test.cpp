@@ -22,7 +22,7 @@ const std::vector<Row>& scratchRows() {
 
 PROGRAM_ROWS(scratchRows());
 
-TEST(Untouched, ScratchMakesNoFileCall) {
+TEST(FixedImageUntouched, ScratchMakesNoFileCall) {
     if (!findTool("strace")) GTEST_SKIP() << "strace is not installed";
     if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     TestFolder folder;

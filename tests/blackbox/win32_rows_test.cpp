@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Exceptions, Win32Fault,
 
 // The function and source line addr2line names for an address of the program.
 std::vector<std::string> placeOf(const std::string& program, std::uint32_t address) {
-    auto addr2line = findTool(addressTool());
+    auto addr2line = installedAddressTool();
     if (!addr2line) return {};
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", address);
@@ -72,7 +72,7 @@ TEST(Win32CtrlC, WhileAReadWaitsEndsTheRunAtOnceWithTheReport) {
     // schools.in is a FIFO whose writer never writes, so the read of the
     // count waits inside the system; schools-nodedup-early has created
     // schools.out before it, and is interrupted once that exists.
-    if (!findTool(addressTool())) GTEST_SKIP() << addressTool() << " is not installed";
+    if (!installedAddressTool()) GTEST_SKIP() << addressTool() << " is not installed";
     TestFolder folder;
     folder.populate({});
     const std::string fifo = folder.inWork(schoolsIn);

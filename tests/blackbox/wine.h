@@ -43,22 +43,10 @@ inline constexpr const char* readOnlyFileAsRoot =
 // leaves it as it was (the Win32 layer's unit tests check that refusal).
 inline constexpr const char* hiddenOrSystemOutputOverwritten =
     "wine overwrites a hidden or system output file (Windows: error 5)";
-// A read-only file system refuses the open with error 5; Windows gives 19
-// (write-protected), code 150.
-inline constexpr const char* readOnlyFileSystem =
-    "wine refuses an open on a read-only file system with error 5 (Windows: 19, code 150)";
-// ReadFile of a pipe whose writer has closed it gives 0 bytes; Windows fails
-// with error 109 (broken pipe). Both end the input.
-inline constexpr const char* closedPipeReadsNothing =
-    "wine reads 0 bytes from a pipe whose writer closed it (Windows: error 109)";
 // INT_MIN / -1 raises integer division by zero (C0000094, code 200);
 // Windows raises integer overflow (C0000095, code 215).
 inline constexpr const char* integerOverflowIsDivisionByZero =
     "wine raises C0000094 for INT_MIN / -1 (Windows: C0000095, code 215)";
-// The limit of open handles belongs to the wine server, not to the process:
-// a process limit on open files does not reach the program.
-inline constexpr const char* handleLimitPerServer =
-    "wine's limit of open handles is the wine server's, not the process's";
 // A terminal as standard output becomes a wine console, which renders the
 // text: cursor escapes around every write, and LF sent as CR LF.
 inline constexpr const char* terminalIsAConsole =
@@ -91,6 +79,11 @@ inline constexpr const char* closedStandardDescriptors =
     "wine started without descriptors 0 to 2 gives them to files of its own";
 // wine itself does not start within 16 MiB of address space.
 inline constexpr const char* addressLimitIsWines = "wine itself does not start within 16 MiB of address space";
+
+// Known too, though no test meets them: a read-only file system refuses an
+// open with error 5 (Windows: 19, code 150); a pipe whose writer has closed
+// it reads 0 bytes (Windows: error 109; both end the input); the limit of
+// open handles is the wine server's, not the process's.
 
 }  // namespace differences
 

@@ -12,20 +12,15 @@
 #include <vector>
 
 #include "../../schools/rare_numbers.h"
+#include "../support/schools_model.h"
 #include "check.h"
 
 namespace {
 
 using fuzzing::check;
+using testing_support::digitsOf;
 
 using Numbers = schools::RareNumbers;
-
-std::string digitsOf(const std::string& line) {
-    std::string digits;
-    for (std::size_t p = 0; p < line.size() && p < 255; ++p)
-        if (line[p] >= '0' && line[p] <= '9') digits += line[p];
-    return digits;
-}
 
 std::string numberText(std::int16_t number) {
     taskio::ShortText text;
@@ -51,20 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The plain loops.
     std::vector<std::string> numbers;
     for (const auto& line : lines) numbers.push_back(digitsOf(line));
-    std::vector<int> counts(n, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            if (numbers[i] == numbers[j]) ++counts[i];
-    std::vector<std::string> selected;
-    for (std::size_t i = 0; i < n; ++i)
-        if (counts[i] < 5) selected.push_back(numbers[i]);
-    std::vector<std::string> pending = selected, reference = selected, answers;
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        if (pending[i] != reference[i]) continue;
-        answers.push_back(pending[i]);
-        for (auto& entry : pending)
-            if (entry == answers.back()) entry = "net";
-    }
+    const testing_support::SchoolResults plain = testing_support::pairwise(numbers);
+    const std::vector<int>& counts = plain.counts;
+    const std::vector<std::string>& selected = plain.selected;
+    const std::vector<std::string>& answers = plain.answers;
 
     // The steps, each line taken as it would be read.
     Numbers::participantCount = static_cast<std::int16_t>(n);

@@ -10,6 +10,7 @@
 #include "layer_calls.h"
 #include "lines.h"
 #include "numbers.h"
+#include "pending_code.h"
 #include "short_texts.h"
 #include "temp_folder.h"
 
@@ -18,6 +19,8 @@ using testing_support::asWorkingFolder;
 using testing_support::TempFolder;
 
 namespace {
+
+using testing_support::takeCode;
 
 using testing_support::textOf;
 
@@ -33,17 +36,14 @@ protected:
 TEST_F(FileLayerCalls, StateErrorsOfOpenAndClose) {
     TaskFile neverBound;
     taskio::openInput(neverBound);
-    EXPECT_EQ(taskio::pendingIoError, 102);
-    taskio::pendingIoError = 0;
+    EXPECT_EQ(takeCode(), 102);
     taskio::openOutput(neverBound);
-    EXPECT_EQ(taskio::pendingIoError, 102);
-    taskio::pendingIoError = 0;
+    EXPECT_EQ(takeCode(), 102);
 
     TaskFile file;
     taskio::bindFile(file, "out.txt");
     taskio::closeFile(file);
-    EXPECT_EQ(taskio::pendingIoError, 103);
-    taskio::pendingIoError = 0;
+    EXPECT_EQ(takeCode(), 103);
     taskio::openOutput(file);
     taskio::closeFile(file);
     EXPECT_EQ(taskio::pendingIoError, 0);

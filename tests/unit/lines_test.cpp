@@ -5,6 +5,7 @@
 
 #include "lines.h"
 #include "numbers.h"
+#include "pending_code.h"
 #include "short_texts.h"
 #include "temp_folder.h"
 
@@ -14,6 +15,8 @@ using testing_support::asWorkingFolder;
 using testing_support::TempFolder;
 
 namespace {
+
+using testing_support::takeCode;
 
 using testing_support::stringOf;
 using testing_support::textOf;
@@ -39,8 +42,7 @@ std::vector<std::string> runReads(const std::string& bytes, const std::string& s
         } else {
             seen.push_back(std::to_string(taskio::readInteger(file)));
         }
-        EXPECT_EQ(taskio::pendingIoError, 0) << "after step " << step;
-        taskio::pendingIoError = 0;
+        EXPECT_EQ(takeCode(), 0) << "after step " << step;
     }
     taskio::closeFile(file);
     return seen;
@@ -145,8 +147,7 @@ TEST(LineOperations, RefuseFilesInTheWrongState) {
     };
     for (const auto& row : rows) {
         row.operation(*row.file, line);
-        EXPECT_EQ(taskio::pendingIoError, row.code) << row.what;
-        taskio::pendingIoError = 0;
+        EXPECT_EQ(takeCode(), row.code) << row.what;
     }
     EXPECT_EQ(line.length, 0) << "a refused readLine leaves the destination empty";
     taskio::closeFile(writing);

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "numbers.h"
+#include "pending_code.h"
 #include "temp_folder.h"
 
 namespace {
+
+using testing_support::takeCode;
 
 using namespace std::string_literals;
 
@@ -26,12 +29,6 @@ std::ostream& operator<<(std::ostream& out, const Read& read) {
     out << read.value;
     if (read.code != 0) out << " (code " << read.code << ")";
     return out;
-}
-
-std::uint16_t takeCode() {
-    const std::uint16_t code = taskio::pendingIoError;
-    taskio::pendingIoError = 0;
-    return code;
 }
 
 class NumberFileTest : public ::testing::Test {

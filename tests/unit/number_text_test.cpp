@@ -14,10 +14,18 @@
 #include "floating_point.h"
 #include "floating_point_state.h"
 #include "number_text.h"
+#include "number_texts.h"
 #include "numbers.h"
+#include "pending_code.h"
 #include "temp_folder.h"
 
 namespace {
+
+using testing_support::takeCode;
+
+using testing_support::bitsOf;
+using testing_support::fromBits;
+using testing_support::rendered;
 
 constexpr int none = -1;           // decimals not given
 constexpr int defaultForm = -100;  // width marker: neither width nor decimals
@@ -31,17 +39,10 @@ struct Row {
 
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
-double fromBits(std::uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 // Values are shown by their bits: printing a signalling NaN as a double
 // could itself trap.
 std::string describe(const Row& row) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &row.value, sizeof bits);
+    const std::uint64_t bits = bitsOf(row.value);
     char text[96];
     if (row.width == defaultForm)
         std::snprintf(text, sizeof text, "bits %016llX, default form", static_cast<unsigned long long>(bits));
@@ -49,10 +50,6 @@ std::string describe(const Row& row) {
         std::snprintf(text, sizeof text, "bits %016llX, width %d, decimals %d", static_cast<unsigned long long>(bits),
                       row.width, row.decimals);
     return text;
-}
-
-std::string rendered(const taskio::NumberText& text) {
-    return blanks(text.padding) + std::string(reinterpret_cast<const char*>(text.bytes), text.length);
 }
 
 // Loads the run's floating-point setting for the test and restores the
@@ -104,8 +101,7 @@ protected:
                 taskio::writeReal(row.width, row.decimals, file, row.value);
         }
         taskio::closeFile(file);
-        EXPECT_EQ(taskio::pendingIoError, 0);
-        taskio::pendingIoError = 0;
+        EXPECT_EQ(takeCode(), 0);
         EXPECT_EQ(dir.read("reals.out"), expectedFile) << "bytes written by writeReal";
         expectNothingPending("after writeReal");
     }

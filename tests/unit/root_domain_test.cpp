@@ -16,6 +16,7 @@
 
 #include "exact_decimal.h"
 #include "number_text.h"
+#include "number_texts.h"
 #include "numbers.h"
 #include "rounded_up_sums.h"
 #include "short_texts.h"
@@ -25,31 +26,20 @@ namespace {
 using testing_support::stringOf;
 using testing_support::textOf;
 
+using testing_support::bitsOf;
 using testing_support::exactDecimal;
+using testing_support::fromBits;
+using testing_support::rendered;
 
 constexpr int sumCount = 32768;
+// The rounding allowance by which the number texts lift a remainder before
+// its digits are produced.
 constexpr long double allowance = 2.2204460493e-16L;
-
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double fromBits(std::uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // The correctly rounded root of a double: the unit tests' double arithmetic
 // runs in SSE2 on x86 and in the FP unit on aarch64, whose square roots round
 // once, where x87 code rounds to 64 bits and then again.
 double correctlyRoundedRoot(double x) { return __builtin_sqrt(x); }
-
-std::string rendered(const taskio::NumberText& text) {
-    return std::string(text.padding, ' ') + std::string(reinterpret_cast<const char*>(text.bytes), text.length);
-}
 
 // The sums found and the sums expected, with what is extra and what is
 // missing spelled out.
@@ -173,12 +163,14 @@ TEST(RootDomain, WidthTenTextIsTheCorrectlyRoundedWholeNumber) {
 //   decimals are zeros; without decimals, 15 significant digits;
 // - with F the exact value cut after those digits and f the part cut off,
 //   in units of the last digit, the result is F + 1 when f >= 1/2 and F or
-//   F + 1 when f < 1/2. The remainder r (below 1) is enlarged by T × r, at
-//   most T × 10^p units of the last of the p digits produced from it (0.22
-//   units for p = 15). That is far more than the rounding errors of the
-//   extended steps, so nothing at or above one half rounds down, and it
-//   raises the result by one unit at most: F + 1 with f < 1/2 needs
-//   f >= 1/2 - T × 10^p (the bound checked adds a tenth for those errors).
+//   F + 1 when f < 1/2. Before its digits are produced, the remainder r
+//   (below 1) is enlarged by allowance × r, the rounding allowance of the
+//   algorithm (`allowance` above): at most allowance × 10^p units of
+//   the last of the p digits produced from it (0.22 units for p = 15). That
+//   is far more than the rounding errors of the extended steps, so nothing at
+//   or above one half rounds down, and it raises the result by one unit at
+//   most: F + 1 with f < 1/2 needs f >= 1/2 - allowance × 10^p (the bound
+//   checked adds a tenth for those errors).
 // Values whose first 14 significant digits are all 9 lie within the
 // allowance below a power of ten, where the allowance decides the number of
 // integer digits or leading zeros; they are left out.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../schools/rare_numbers.h"
+#include "schools_model.h"
 #include "short_texts.h"
 
 using schools::NumberTable;
@@ -28,35 +29,9 @@ namespace {
 using testing_support::stringOf;
 using testing_support::textOf;
 
-// What the steps stand for: each participant's school number and how many
-// share it, the selected entries in input order and the answers.
-struct Results {
-    std::vector<std::string> numbers;
-    std::vector<int> counts;
-    std::vector<std::string> selected, answers;
-};
-
-// Counting, selection and removal by the plain loops: every pair compared,
-// every pending entry scanned for each answer and marked; 0-based vectors.
-Results pairwise(const std::vector<std::string>& numbers) {
-    Results r;
-    r.numbers = numbers;
-    const std::size_t n = numbers.size();
-    r.counts.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            if (numbers[i] == numbers[j]) ++r.counts[i];
-    for (std::size_t i = 0; i < n; ++i)
-        if (r.counts[i] < 5) r.selected.push_back(numbers[i]);
-    std::vector<std::string> pending = r.selected, reference = r.selected;
-    for (std::size_t i = 0; i < r.selected.size(); ++i) {
-        if (pending[i] != reference[i]) continue;
-        r.answers.push_back(pending[i]);
-        for (std::size_t j = 0; j < r.selected.size(); ++j)
-            if (pending[j] == r.answers.back()) pending[j] = "net";
-    }
-    return r;
-}
+using Results = testing_support::SchoolResults;
+using testing_support::digitsOf;
+using testing_support::pairwise;
 
 // The same results by counting in a map, for counts where the pairwise
 // loops take too long.
@@ -389,14 +364,6 @@ TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
     for (const auto& row : rows) lines.push_back(row.line);
     const Results got = grouped(lines);
     for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(got.numbers[i], rows[i].number) << "line " << i + 1;
-}
-
-// The digit bytes of a line in order, taken one by one.
-std::string digitsOf(const std::string& line) {
-    std::string digits;
-    for (char c : line)
-        if (c >= '0' && c <= '9') digits += c;
-    return digits;
 }
 
 // Each line's number against its digits taken byte by byte.

@@ -1,6 +1,9 @@
-// Every system call of the Win32 platform layer goes through this one table,
-// so a test can swap an entry and make, say, the second WriteFile fail or
-// come up short. A swapped entry reports its error with SetLastError.
+// Every system call of the Win32 platform layer that can fail goes through
+// this one table, so a test can swap an entry and make, say, the second
+// WriteFile fail or come up short. A swapped entry reports its error with
+// SetLastError. The calls that cannot fail are made directly: the error
+// number itself, the pseudo-handles of the current process and thread, and
+// the counters, time and ids that key a run's hash table.
 #pragma once
 
 #include <windows.h>

@@ -15,6 +15,7 @@
 
 #include "lines.h"
 #include "numbers.h"
+#include "pending_code.h"
 #include "platform/platform.h"
 #include "platform/posix/system_calls.h"
 #include "short_texts.h"
@@ -27,6 +28,8 @@ using testing_support::asWorkingFolder;
 using testing_support::TempFolder;
 
 namespace {
+
+using testing_support::takeCode;
 
 using testing_support::stringOf;
 using testing_support::textOf;
@@ -222,8 +225,7 @@ TEST_F(FileLayer, AFileHeldElsewhereIsRefusedAndLeftAsItWas) {
         TaskFile file;
         taskio::bindFile(file, "held.txt");
         output ? taskio::openOutput(file) : taskio::openInput(file);
-        EXPECT_EQ(taskio::pendingIoError, 5);
-        taskio::pendingIoError = 0;
+        EXPECT_EQ(takeCode(), 5);
     }
     ::close(holder);
     EXPECT_EQ(dir.read("held.txt"), "precious");
@@ -281,16 +283,14 @@ TEST_F(FileLayer, AFailedReadLeavesTheMappedCode) {
         taskio::readLine(file, line);  // the first block is enough for 255 bytes
         EXPECT_EQ(taskio::pendingIoError, 0);
         taskio::skipLine(file);  // the rest needs the second block
-        EXPECT_EQ(taskio::pendingIoError, row.code);
-        taskio::pendingIoError = 0;
+        EXPECT_EQ(takeCode(), row.code);
 
         taskio::closeFile(file);
         trace.readSizes.clear();
         taskio::bindFile(file, "number.txt");
         taskio::openInput(file);
         taskio::readInteger(file);  // the token spans both blocks
-        EXPECT_EQ(taskio::pendingIoError, row.code) << "a failed read inside a token is not an invalid number";
-        taskio::pendingIoError = 0;
+        EXPECT_EQ(takeCode(), row.code) << "a failed read inside a token is not an invalid number";
         taskio::closeFile(file);
     }
 }
