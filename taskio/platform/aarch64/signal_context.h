@@ -8,14 +8,13 @@
 
 namespace taskio::cpu {
 
-struct StoppedAt {
-    const void* instruction;  // the faulting or interrupted instruction
-    std::uintptr_t stackPointer;
-};
+// The faulting or interrupted instruction.
+inline const void* instructionOf(const void* context) {
+    return reinterpret_cast<const void*>(static_cast<const ucontext_t*>(context)->uc_mcontext.pc);
+}
 
-inline StoppedAt stoppedAt(const void* context) {
-    const auto& registers = static_cast<const ucontext_t*>(context)->uc_mcontext;
-    return {reinterpret_cast<const void*>(registers.pc), static_cast<std::uintptr_t>(registers.sp)};
+inline std::uintptr_t stackPointerOf(const void* context) {
+    return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.sp);
 }
 
 }  // namespace taskio::cpu

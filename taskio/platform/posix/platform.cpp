@@ -281,9 +281,8 @@ ProcessorException outcomeOfSignal(int signal, const siginfo_t& info, std::uintp
 }
 
 void onSignal(int signal, siginfo_t* info, void* context) {
-    const cpu::StoppedAt at = cpu::stoppedAt(context);
-    const ProcessorException outcome = outcomeOfSignal(signal, *info, at.stackPointer);
-    exceptionHook(outcome.code, at.instruction, outcome.resetFpu);
+    const ProcessorException outcome = outcomeOfSignal(signal, *info, cpu::stackPointerOf(context));
+    exceptionHook(outcome.code, cpu::instructionOf(context), outcome.resetFpu);
 }
 
 // Descriptors 0 to 2 that the parent left closed are opened on /dev/null, so

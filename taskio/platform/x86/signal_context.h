@@ -8,14 +8,13 @@
 
 namespace taskio::cpu {
 
-struct StoppedAt {
-    const void* instruction;  // the faulting or interrupted instruction
-    std::uintptr_t stackPointer;
-};
+// The faulting or interrupted instruction.
+inline const void* instructionOf(const void* context) {
+    return reinterpret_cast<const void*>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+}
 
-inline StoppedAt stoppedAt(const void* context) {
-    const auto& registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
-    return {reinterpret_cast<const void*>(registers[REG_RIP]), static_cast<std::uintptr_t>(registers[REG_RSP])};
+inline std::uintptr_t stackPointerOf(const void* context) {
+    return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
 }
 
 }  // namespace taskio::cpu

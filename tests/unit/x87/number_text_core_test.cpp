@@ -10,6 +10,7 @@
 #include <string>
 
 #include "number_text_algorithm.h"
+#include "number_texts.h"
 #include "x87_oracle.h"
 
 namespace {
@@ -17,11 +18,7 @@ namespace {
 using taskio::NumberText;
 using taskio::SoftExtended;
 using namespace x87_oracle;
-
-std::string rendered(const NumberText& text) {
-    return std::to_string(text.padding) + " blanks, \"" +
-           std::string(reinterpret_cast<const char*>(text.bytes), text.length) + "\"";
-}
+using testing_support::rendered;
 
 bool sameText(const NumberText& a, const NumberText& b) {
     return a.length == b.length && a.padding == b.padding && std::memcmp(a.bytes, b.bytes, a.length) == 0;
@@ -35,7 +32,7 @@ protected:
         const NumberText core = taskio::numberTextIn<SoftExtended>(bits, width, decimals);
         if (!sameText(x87, core) && ++differences_ <= 5)
             ADD_FAILURE() << "bits " << std::hex << bits << std::dec << ", width " << width << ", decimals " << decimals
-                          << ": x87 " << rendered(x87) << ", core " << rendered(core);
+                          << ": x87 \"" << rendered(x87) << "\", core \"" << rendered(core) << '"';
     }
     void TearDown() override { EXPECT_EQ(differences_, 0); }
 
@@ -59,8 +56,8 @@ TEST_F(CoreNumberTexts, RootOfEverySumInEveryProgramsFormat) {
             const NumberText x87 = taskio::numberTextIn<long double>(x87Bits, format.width, format.decimals);
             const NumberText core = taskio::numberTextIn<SoftExtended>(coreBits, format.width, format.decimals);
             if (!sameText(x87, core) && ++differences_ <= 5)
-                ADD_FAILURE() << "sum " << sum << ", width " << format.width << ": x87 " << rendered(x87) << ", core "
-                              << rendered(core);
+                ADD_FAILURE() << "sum " << sum << ", width " << format.width << ": x87 \"" << rendered(x87) << "\", core \""
+                              << rendered(core) << '"';
         }
     }
 }
