@@ -422,6 +422,13 @@ std::string programPath(const std::string& name) {
     return std::string(PROGRAM_DIR) + "/" + wine::executableName(name);  // missing: the run reports it
 }
 
+std::vector<std::string> taskPrograms() {
+    std::vector<std::string> names;
+    std::stringstream list(TASK_PROGRAMS);
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    return names;
+}
+
 std::optional<std::string> findTool(const std::string& name) {
     if (name.find('/') != std::string::npos) {
         if (::access(name.c_str(), X_OK) == 0) return name;

@@ -135,6 +135,9 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
 // The path of a built program or probe by name.
 std::string programPath(const std::string& name);
 
+// The names of the task programs the build makes, in the build's order.
+std::vector<std::string> taskPrograms();
+
 // A tool found on PATH, or at the path given, or nothing.
 std::optional<std::string> findTool(const std::string& name);
 

@@ -16,25 +16,6 @@
 namespace blackbox {
 namespace {
 
-const char* const programs[] = {
-    "pobeda",
-    "pobeda-w1",
-    "pobeda-sci",
-    "pobeda-w1000",
-    "pobeda-int",
-    "pobeda-empty",
-    "pobeda-root",
-    "pobeda-read",
-    "schools",
-    "schools-nodedup",
-    "schools-nodedup-early",
-    "schools-nodedup-noeol",
-    "schools-readonly",
-    "schools-openonly",
-    "schools-nofile",
-    "scratch",
-};
-
 // Functions that KERNEL32.dll and msvcrt.dll of Windows XP SP3 export, as far
 // as the programs use them: those of the layer, and those of the C start-up
 // and run-time that mingw-w64 links in.
@@ -126,7 +107,9 @@ ImageFacts factsOf(const std::string& objdump, const std::string& program) {
 TEST(Win32Image, ImportsOnlyWhatWindowsXpHasAndCannotBeMoved) {
     auto objdump = findTool("i686-w64-mingw32-objdump");
     if (!objdump) GTEST_SKIP() << "i686-w64-mingw32-objdump is not installed";
-    for (const char* name : programs) {
+    const std::vector<std::string> programs = taskPrograms();
+    ASSERT_FALSE(programs.empty());
+    for (const std::string& name : programs) {
         const ImageFacts facts = factsOf(*objdump, programPath(name));
         EXPECT_TRUE(facts.relocationsStripped) << name << ": the relocations stripped characteristic is not set";
         EXPECT_NE(facts.relocationDirectory.find("00000000 00000000"), std::string::npos)

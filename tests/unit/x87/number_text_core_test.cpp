@@ -56,8 +56,8 @@ TEST_F(CoreNumberTexts, RootOfEverySumInEveryProgramsFormat) {
             const NumberText x87 = taskio::numberTextIn<long double>(x87Bits, format.width, format.decimals);
             const NumberText core = taskio::numberTextIn<SoftExtended>(coreBits, format.width, format.decimals);
             if (!sameText(x87, core) && ++differences_ <= 5)
-                ADD_FAILURE() << "sum " << sum << ", width " << format.width << ": x87 \"" << rendered(x87) << "\", core \""
-                              << rendered(core) << '"';
+                ADD_FAILURE() << "sum " << sum << ", width " << format.width << ": x87 \"" << rendered(x87)
+                              << "\", core \"" << rendered(core) << '"';
         }
     }
 }
