@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <set>
 
 #include "emulator.h"
 #include "wine.h"
@@ -21,6 +22,32 @@ std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
+}
+
+namespace {
+
+std::vector<RowFamily>& listedFamilies() {
+    static std::vector<RowFamily> families;
+    return families;
+}
+
+}  // namespace
+
+const std::vector<RowFamily>& rowFamilies() { return listedFamilies(); }
+
+bool listRowFamily(RowFamily family) {
+    listedFamilies().push_back(family);
+    return true;
+}
+
+TEST(ProgramList, EveryProgramOfTheBuildHasRowsOfItsOwn) {
+    std::set<std::string> withRows;
+    for (RowFamily family : rowFamilies())
+        for (const Row& row : family()) withRows.insert(row.program);
+    const std::vector<std::string> programs = taskPrograms();
+    ASSERT_FALSE(programs.empty());
+    for (const std::string& program : programs)
+        EXPECT_EQ(withRows.count(program), 1u) << program << " is built, but no family of rows runs it";
 }
 
 const std::string oldOutput = [] {

@@ -74,11 +74,19 @@ class ProgramRun : public ::testing::TestWithParam<Row> {};
 // Judges run programs in as little as 16 MiB of address space.
 class ProgramRunIn16MiB : public ::testing::TestWithParam<Row> {};
 
-// Both runs of every row of a family; `rows` is evaluated twice, so it names
-// rows built once.
-#define PROGRAM_ROWS(rows)                                                          \
-    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRun, ::testing::ValuesIn(rows), rowName); \
-    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRunIn16MiB, ::testing::ValuesIn(rows), rowName)
+// The families' rows, each listed by PROGRAM_ROWS as a function that gives
+// them, so that a test can ask which programs have rows; listing builds no
+// row, as the other files' strings may not exist yet.
+using RowFamily = std::vector<Row> (*)();
+const std::vector<RowFamily>& rowFamilies();
+bool listRowFamily(RowFamily family);
+
+// Both runs of every row of a family; `rows` is evaluated each time, so it
+// names rows built once.
+#define PROGRAM_ROWS(rows)                                                                 \
+    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRun, ::testing::ValuesIn(rows), rowName);        \
+    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRunIn16MiB, ::testing::ValuesIn(rows), rowName); \
+    [[maybe_unused]] const bool rowFamilyListed = listRowFamily([]() -> std::vector<Row> { return rows; })
 
 // What the families' rows share.
 
