@@ -61,6 +61,7 @@ def load_programs(build_dir):
     POBEDA[:] = [p for p in names if p.split("-")[0] == "pobeda"]
     SCHOOLS[:] = [p for p in names if p.split("-")[0] == "schools"]
     SCHOOLS_READING[:] = [p for p in SCHOOLS if p not in SCHOOLS_NOT_READING]
+    targets.STARTUP[:] = [p for p in names if p not in SCHOOLS_READING]
     return bool(names)
 
 
@@ -403,7 +404,7 @@ def check_calls(tables, checks):
     for table in tables.values():
         c_start = table.rows["floor"]["calls"]["fresh"][1] if "floor" in table.rows else None
         for p, row in table.rows.items():
-            if p not in targets.FILES:
+            if p not in OURS + LAYER_LOOPS:
                 continue
             for mode, stale in (("fresh", []), ("existing", table.stale)):
                 on_files, others = row["calls"][mode]
@@ -427,7 +428,19 @@ def check_calls(tables, checks):
                     checks.add(case, f"{sum(on_files.values())} calls", "by the rule", True)
 
 
+def check_every_program_claimed(checks):
+    """No program of the build goes unchecked: each has an instruction claim
+    and a statement of what it does with its task files."""
+    claimed = {p for _, programs, *_ in targets.INSTRUCTIONS for p in programs}
+    for p in OURS:
+        missing = [what for what, there in (("an instruction claim", p in claimed),
+                                             ("its task files", targets.files_of(p) is not None)) if not there]
+        if missing:
+            checks.add(f"{p}: claims", "none", "bench/targets.py states " + " and ".join(missing), False)
+
+
 def check(tables, growth, adversarial_figures, checks):
+    check_every_program_claimed(checks)
     check_instructions(tables, checks)
     check_calls(tables, checks)
     start, contest = tables["start-up"], tables["schools 102"]

@@ -15,8 +15,9 @@ from collections import Counter
 # --------------------------------------------------- instructions, by table ---
 # (table, programs, baseline, claim, margin, why): instructions of each program
 # at most claim * (1 + margin) times the baseline's on the same files.
-STARTUP = ["pobeda", "pobeda-w1", "pobeda-sci", "pobeda-w1000", "pobeda-int", "pobeda-empty", "pobeda-root",
-           "pobeda-read", "scratch", "schools-openonly", "schools-nofile"]
+# The start-up claim holds for every program of the build that reads no
+# participant line: run.py fills this from the build's list.
+STARTUP = []
 READERS = ["schools", "schools-nodedup", "schools-nodedup-early", "schools-nodedup-noeol", "schools-readonly"]
 
 INSTRUCTIONS = [
@@ -74,20 +75,29 @@ BLOCK = 256
 # What each program does with its task files: (name, how much of it is read or
 # "write", closed by the program). How much: "all" reads the file to its last
 # byte, "count" up to the end of the count line, "none" only opens it.
+# A program of a family that is not named here does what most of its family
+# do (files_of): reads the family's input to its end and writes its output.
 FILES = {
-    **{p: [("pobeda.in", "all", True), ("pobeda.out", "write", True)]
-       for p in ["pobeda", "pobeda-w1", "pobeda-sci", "pobeda-w1000", "pobeda-int", "pobeda-empty"]},
     "pobeda-root": [("pobeda.in", "all", False)],
     "pobeda-read": [("pobeda.in", "all", False)],
     "scratch": [],
     "schools-nofile": [],
     "schools-openonly": [("schools.in", "none", False)],
     "schools-readonly": [("schools.in", "count", False)],
-    **{p: [("schools.in", "all", True), ("schools.out", "write", True)]
-       for p in ["schools", "schools-nodedup", "schools-nodedup-early", "schools-nodedup-noeol"]},
     "read-only": [("schools.in", "all", False)],
     "copy-loop": [("schools.in", "all", False), ("schools.out", "write", True)],
 }
+
+
+def files_of(program):
+    """What the program does with its task files; None for a program of no
+    family that FILES does not name."""
+    if program in FILES:
+        return FILES[program]
+    family = program.split("-")[0]
+    if family not in ("pobeda", "schools"):
+        return None
+    return [(f"{family}.in", "all", True), (f"{family}.out", "write", True)]
 
 
 def ceil_blocks(size):
@@ -116,7 +126,7 @@ def expected_file_calls(program, files, stale_outputs):
     an output goes out in whole blocks and its tail. stale_outputs are the
     outputs that exist before the run, to be emptied."""
     calls = Counter()
-    for name, use, closed in FILES[program]:
+    for name, use, closed in files_of(program):
         if use == "write":
             stale = name in stale_outputs
             calls[(name, "openat", None)] += 2 if stale else 1  # O_EXCL first; an existing file opened then
