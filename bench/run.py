@@ -7,7 +7,7 @@ and kernel time with no output and with an existing output, page faults and
 peak memory; then the growth per participant on four input kinds, and the
 targets of bench/targets.py. It writes the figures as JSON and two pictures.
 
-    bench/run.py [--build] [--check] [--self-test] [--rounds N] [--big-rounds N]
+    bench/run.py [--build] [--check] [--self-test] [--plants-fit] [--rounds N] [--big-rounds N]
 
 The programs come from the bench preset's build (build/bench), which is built
 first when --build is given or a program is missing. See bench/README.md.
@@ -527,6 +527,8 @@ def main():
     parser.add_argument("--check", action="store_true", help="exit 1 when a target is missed")
     parser.add_argument("--self-test", action="store_true",
                         help="build planted regressions in scratch copies and show that --check fails on each")
+    parser.add_argument("--plants-fit", action="store_true",
+                        help="only say whether each planted edit of the self-test still fits the sources")
     parser.add_argument("--rounds", type=int, default=200, help="timed runs of each program on small inputs")
     parser.add_argument("--big-rounds", type=int, default=20, help="timed runs on 32767-participant inputs")
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build", "bench"))
@@ -534,9 +536,9 @@ def main():
     parser.add_argument("--jobs", type=int, default=6, help="callgrind runs at once")
     args = parser.parse_args()
 
-    if args.self_test:
+    if args.self_test or args.plants_fit:
         import self_test
-        sys.exit(self_test.main(args))
+        sys.exit(self_test.plants_fit() if args.plants_fit else self_test.main(args))
 
     for tool in ("valgrind", "strace"):
         if shutil.which(tool) is None:

@@ -29,18 +29,18 @@ PLANTS = [
      r": calls$"),
     ("about 20% more instructions in the line reader",
      [("taskio/read_line.cpp",
-       "    std::uint32_t count = 0;\n    for (; count + 16 <= limit; count += 16) {\n",
+       "    std::uint32_t count = 0;\n    for (; count + 16 <= limit; count += 16)\n",
        "    std::uint32_t count = 0;\n"
        "    asm volatile(\".rept 23\\n\\tnop\\n\\t.endr\");\n"
-       "    for (; count + 16 <= limit; count += 16) {\n")],
+       "    for (; count + 16 <= limit; count += 16)\n")],
      r"^read-only, .*: instructions"),
     # 64 pages of initialised data, written page by page at start-up as a
     # table built there would be.
     ("a larger static footprint that costs page faults",
      [("taskio/frame.cpp", "FailureFrame mainFrame;\n",
        "FailureFrame mainFrame;\nstd::uint8_t ballast[64 * 4096] = {1};\n"),
-      ("taskio/frame.cpp", "    mainFrame = frame;\n",
-       "    mainFrame = frame;\n"
+      ("taskio/frame.cpp", "    mainFrame = FailureFrame{mainReturnAddress};\n",
+       "    mainFrame = FailureFrame{mainReturnAddress};\n"
        "    for (unsigned page = 0; page < sizeof ballast; page += 4096)\n"
        "        static_cast<volatile std::uint8_t*>(ballast)[page] = 2;\n")],
      r": page faults$"),
@@ -60,6 +60,25 @@ def copy_tree(into):
         if os.path.isfile(source):
             os.makedirs(os.path.dirname(os.path.join(into, name)), exist_ok=True)
             shutil.copy2(source, os.path.join(into, name))
+
+
+def matches(path, old):
+    with open(path) as f:
+        return f.read().count(old)
+
+
+def plants_fit():
+    """0 when every planted edit finds its text exactly once in this tree, so
+    that a change of the layer cannot leave the self-test to fail only when
+    it runs; 1, naming each that does not, otherwise."""
+    misfits = [(name, file, matches(os.path.join(REPO, file), old))
+               for name, edits, _ in PLANTS for file, old, _ in edits if matches(os.path.join(REPO, file), old) != 1]
+    for name, file, count in misfits:
+        print(f"{name}: its edit of {file} finds its text {count} times, not once")
+    if not misfits:
+        print(f"the {sum(len(edits) for _, edits, _ in PLANTS)} edits of the {len(PLANTS)} planted regressions "
+              f"each fit their source once")
+    return 1 if misfits else 0
 
 
 def replace_once(path, old, new):

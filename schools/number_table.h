@@ -15,11 +15,10 @@ struct NumberTable {
 
     // The distinct number in each bucket, or 0 for an empty one; defined in
     // schools_lists.cpp, so that it is never part of the executable's file.
-    // Only the first bucketMask + 1 are used; a key's first bucket is the
-    // top bits of its product with keyFactor, from bucketShift on. keyFactor
-    // is odd and drawn afresh for every run: for any two keys, few factors
-    // put them in one bucket, so an input cannot pile its numbers up without
-    // knowing it.
+    // Only the first bucketMask + 1 are used; a key's first bucket comes
+    // from its product with keyFactor (firstBucket). keyFactor is odd and
+    // drawn afresh for every run: for any two keys, few factors put them in
+    // one bucket, so an input cannot pile its numbers up without knowing it.
     static std::int16_t buckets[maxBuckets];
     static inline std::uint32_t bucketMask;
     static inline std::uint32_t bucketShift;
@@ -50,8 +49,16 @@ struct NumberTable {
         }
     }
 
+    // The top bits, from bucketShift on, of the key's product with the run's
+    // factor, its high half folded into its low half and multiplied by the
+    // golden ratio's odd factor. The product's top bits alone put numbers
+    // that differ in a few digits, as schools' numbers do, in long runs of
+    // neighbouring buckets under some factors, and a search walks such a run
+    // to its end; folded and multiplied again they spread as random ones do.
     static std::uint32_t firstBucket(std::uint64_t key) {
-        return static_cast<std::uint32_t>((key * keyFactor) >> bucketShift);
+        std::uint64_t product = key * keyFactor;
+        product ^= product >> 32;
+        return static_cast<std::uint32_t>((product * 0x9E3779B97F4A7C15u) >> bucketShift);
     }
 
     // The search along the buckets from the given one: the first number that

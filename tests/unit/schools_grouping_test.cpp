@@ -328,6 +328,40 @@ TEST(SchoolsGrouping, NumbersAimedAtOneFactorNeitherPileUpNorChangeTheResults) {
     expectSame(grouped(small), pairwise(small), "300 aimed numbers");
 }
 
+// Numbers as a contest's lines give them, a class of 7 to 11 and a school's
+// four digits run together, differ in a few low bits of a few bytes. Under
+// each of many run factors the table must spread the most of them a count
+// allows as it would random keys: a search then passes about half a filled
+// bucket on average at half the table's load, where the product's top bits
+// alone gave more than two under the worst of these factors.
+TEST(SchoolsGrouping, NumbersOfFewVaryingDigitsSpreadUnderEveryFactor) {
+    std::vector<std::uint64_t> keys;
+    for (int form = 7; form <= 11; ++form)
+        for (int school = 1000; school < 1000 + SchoolNumbers::listSlots / 5; ++school) {
+            const std::string digits = std::to_string(form) + std::to_string(school);
+            std::uint64_t key = 0;
+            std::memcpy(&key, digits.data(), digits.size());
+            keys.push_back(key);
+        }
+    std::mt19937_64 factors(99);
+    double worst = 0;
+    for (int draw = 0; draw < 300; ++draw) {
+        NumberTable::start(static_cast<std::int16_t>(keys.size()), true);
+        NumberTable::keyFactor = factors() | 1u;
+        std::uint64_t passed = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            std::uint32_t bucket = NumberTable::firstBucket(keys[i]);
+            const std::uint32_t first = bucket;
+            ASSERT_EQ(NumberTable::find(bucket, [](std::int16_t) { return false; }), 0);
+            passed += (bucket - first) & NumberTable::bucketMask;
+            NumberTable::buckets[bucket] = static_cast<std::int16_t>(i + 1);
+        }
+        worst = std::max(worst, static_cast<double>(passed) / static_cast<double>(keys.size()));
+    }
+    std::memset(NumberTable::buckets, 0, sizeof NumberTable::buckets);
+    EXPECT_LT(worst, 1.5) << "filled buckets a new number passes, on average, under the worst factor";
+}
+
 TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
     struct Row {
         std::string line, number;
