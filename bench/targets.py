@@ -29,24 +29,24 @@ INSTRUCTIONS = [
      "reading the count and the first line"),
     ("schools 102", ["read-only"], "plain-copy", 2.15, 0.05, "the layer's line reader on the contest"),
     ("schools 102", ["copy-loop"], "plain-copy", 2.66, 0.05, "the layer's line reader and writer on the contest"),
-    ("schools 32767 random", ["schools"], "plain-copy", 110, 0.05,
+    ("schools 32767 random", ["schools"], "plain-copy", 111, 0.05,
      "32767 contest lines: about 290 instructions a participant"),
-    ("schools 32767 random", ["schools-nodedup"], "plain-copy", 121, 0.05, "the same, every entry written"),
+    ("schools 32767 random", ["schools-nodedup"], "plain-copy", 123, 0.05, "the same, every entry written"),
     ("schools 32767 random", ["read-only"], "plain-copy", 75.5, 0.05, "the layer's line reader on contest lines"),
     ("schools 32767 random", ["copy-loop"], "plain-copy", 125, 0.05,
      "the layer's line reader and writer on contest lines"),
-    ("schools 32767 distinct", ["schools", "schools-nodedup"], "plain-copy", 62.7, 0.05,
+    ("schools 32767 distinct", ["schools", "schools-nodedup"], "plain-copy", 63, 0.05,
      "255 distinct digits a line, each hashed with the run's key so that no input can aim at the table; the "
      "stdio peer's 4 KiB blocks, which the 256-byte rule forbids, make it the faster here, so the floor is the "
      "plain loop's"),
     ("schools 32767 distinct", ["read-only"], "plain-copy", 23.6, 0.05, "the layer's line reader on 255-byte lines"),
     ("schools 32767 distinct", ["copy-loop"], "plain-copy", 33.1, 0.05,
      "the layer's line reader and writer on 255-byte lines"),
-    ("schools 32767 no digit", ["schools", "schools-nodedup"], "plain-copy", 116, 0.05,
+    ("schools 32767 no digit", ["schools", "schools-nodedup"], "plain-copy", 119, 0.05,
      "lines without a digit: one empty number that every participant shares"),
-    ("schools 32767 half missing", ["schools"], "plain-copy", 127, 0.05,
+    ("schools 32767 half missing", ["schools"], "plain-copy", 131, 0.05,
      "a file with half the lines its count announces"),
-    ("schools 32767 half missing", ["schools-nodedup"], "plain-copy", 136, 0.05, "the same, every entry written"),
+    ("schools 32767 half missing", ["schools-nodedup"], "plain-copy", 141, 0.05, "the same, every entry written"),
 ]
 
 # Growth: on each input kind, schools' instructions per participant over

@@ -71,6 +71,18 @@ struct NumberTable {
         return 0;
     }
 
+    // A search that began at the number's first bucket found it at `found`:
+    // the two change places, so that a number many participants share, met
+    // late behind others (the empty number of the lines after the input's
+    // end), is found in its first bucket from then on. The number moved on
+    // is still found, since every bucket from its own first one to `found`
+    // is filled.
+    static void bringToFirstBucket(std::uint32_t first, std::uint32_t found) {
+        const std::int16_t moved = buckets[first];
+        buckets[first] = buckets[found];
+        buckets[found] = moved;
+    }
+
     // The key of a number of more than eight digits, zeros after its end:
     // for each of its 8-byte words, the run's two addends for that word added
     // to its two 32-bit halves, each sum taken modulo 2^32, and the two sums

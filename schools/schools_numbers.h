@@ -80,13 +80,17 @@ struct SchoolNumbers : DistinctNumbers {
     }
 
     // A short number not in its first bucket: searched for along the
-    // buckets, and where the search ends at an empty one, stored after the
-    // known numbers and added there. A short number is its own key, so equal
+    // buckets and, when found, moved into its first bucket; where the search
+    // ends at an empty one, stored after the known numbers and added there. A short number is its own key, so equal
     // keys are enough.
     [[gnu::noinline]] static void takeShortNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key) {
+        const std::uint32_t first = bucket;
         const std::int16_t number = NumberTable::find(
             bucket, [key](std::int16_t known) { return distinctNumbers[known].key == key; });
-        if (number != 0) return shareNumber(participant, number);
+        if (number != 0) {
+            NumberTable::bringToFirstBucket(first, bucket);
+            return shareNumber(participant, number);
+        }
         std::memcpy(nextDigits(), &key, 8);
         addNumberAt(participant, bucket, key, lengthOfShortNumber(key));
     }
@@ -112,13 +116,17 @@ struct SchoolNumbers : DistinctNumbers {
     [[gnu::noinline]] static void findOrAddNumber(std::int16_t participant, std::uint64_t key, std::uint32_t length) {
         const std::uint8_t* const digits = nextDigits();
         if (length > 8) key = NumberTable::longKey(digits, length);
-        std::uint32_t bucket = NumberTable::firstBucket(key);
+        const std::uint32_t first = NumberTable::firstBucket(key);
+        std::uint32_t bucket = first;
         const std::int16_t number = NumberTable::find(bucket, [&](std::int16_t known) {
             const DistinctNumber& entry = distinctNumbers[known];
             return entry.key == key && entry.length == length &&
                    (length <= 8 || std::memcmp(digitsOf(known), digits, length) == 0);
         });
-        if (number != 0) return shareNumber(participant, number);
+        if (number != 0) {
+            NumberTable::bringToFirstBucket(first, bucket);
+            return shareNumber(participant, number);
+        }
         addNumberAt(participant, bucket, key, length);
     }
 

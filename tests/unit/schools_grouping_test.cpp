@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,9 +63,11 @@ std::string numberOf(std::int16_t distinct) {
 // the indices the steps keep. As readLine does, each line is put over the
 // bytes of the one before, and the room past it holds digits, which must
 // not be taken.
-Results grouped(const std::vector<std::string>& lines) {
+// A factor given stands for the run's own.
+Results grouped(const std::vector<std::string>& lines, std::optional<std::uint64_t> factor = {}) {
     SchoolNumbers::participantCount = static_cast<std::int16_t>(lines.size());
     SchoolNumbers::startSchoolNumbers();
+    if (factor) NumberTable::keyFactor = *factor;
     std::memset(static_cast<void*>(&SchoolNumbers::lineBuffer), '5', sizeof SchoolNumbers::lineBuffer);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ShortText line = textOf(lines[i]);
@@ -360,6 +363,34 @@ TEST(SchoolsGrouping, NumbersOfFewVaryingDigitsSpreadUnderEveryFactor) {
     }
     std::memset(NumberTable::buckets, 0, sizeof NumberTable::buckets);
     EXPECT_LT(worst, 1.5) << "filled buckets a new number passes, on average, under the worst factor";
+}
+
+// The empty number's first bucket is bucket 0 under every factor. Met after
+// a number that took bucket 0, as after the input's end, it is found a bucket
+// on; it must then move into bucket 0, so that each participant after it
+// finds it at once, and the number it displaced must still be found (and
+// move back when it is).
+TEST(SchoolsGrouping, ANumberFoundPastItsFirstBucketMovesIntoIt) {
+    constexpr std::uint64_t factor = 0x2545F4914F6CDD1Du;
+    constexpr std::size_t count = 300;
+    NumberTable::start(static_cast<std::int16_t>(count), true);
+    NumberTable::keyFactor = factor;
+    std::string first;
+    for (std::uint64_t n = 1; first.empty(); ++n) {
+        const std::string digits = std::to_string(n);
+        std::uint64_t key = 0;
+        std::memcpy(&key, digits.data(), digits.size());
+        if (NumberTable::firstBucket(key) == 0) first = digits;
+    }
+    std::vector<std::string> lines(count);
+    lines[0] = "Ivanov " + first;
+    lines[count / 2] = "Petrov " + first;
+    const Results got = grouped(lines, factor);
+    EXPECT_EQ(NumberTable::buckets[0], SchoolNumbers::slots[2].numberIndex) << "the empty number";
+    EXPECT_EQ(NumberTable::buckets[1], SchoolNumbers::slots[1].numberIndex) << first;
+    std::vector<std::string> numbers;
+    for (const auto& line : lines) numbers.push_back(digitsOf(line));
+    expectSame(got, pairwise(numbers), "a number of bucket 0, then the empty number");
 }
 
 TEST(SchoolsExtraction, TakesTheDigitBytesInOrder) {
