@@ -81,8 +81,8 @@ struct SchoolNumbers : DistinctNumbers {
 
     // A short number not in its first bucket: searched for along the
     // buckets and, when found, moved into its first bucket; where the search
-    // ends at an empty one, stored after the known numbers and added there. A short number is its own key, so equal
-    // keys are enough.
+    // ends at an empty one, stored after the known numbers and added there.
+    // A short number is its own key, so equal keys are enough.
     [[gnu::noinline]] static void takeShortNumber(std::int16_t participant, std::uint32_t bucket, std::uint64_t key) {
         const std::uint32_t first = bucket;
         const std::int16_t number = NumberTable::find(
