@@ -373,6 +373,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     if (captureOut) ::close(outFd);
     ::close(errFd);
     ::close(inFd);
+    if (options.whileRunning) options.whileRunning(pid);
 
     Outcome outcome;
     int status = 0;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,6 +118,11 @@ struct RunOptions {
     // When set: SIGINT goes to the program, as Ctrl-C, once this entry of
     // work() exists, so the program has got that far.
     std::string interruptOnceExists{};
+    // When set: called once the program has started, with its process id,
+    // before the harness waits for it: what a test does to the running
+    // program at a moment of its choosing (a Ctrl-C, say). It must return
+    // within seconds, whatever the program does.
+    std::function<void(pid_t)> whileRunning{};
 };
 
 struct Outcome {
