@@ -68,6 +68,9 @@ using win32::systemCalls;
 //    it stays stopped, and the handler's thread ends the run itself.
 //  - A Ctrl-C during start-up, before the hook is in place, is noted, and the
 //    start-up ends the run with 217 once it is done.
+//  - The main thread ends the process at once, and only once it is the
+//    process's last thread (threads.h): a Ctrl-C's thread that has started
+//    by then, and finds the end taken, has returned and ended first.
 enum RunState : LONG {
     startingUp,        // the hook is not yet in place
     interruptedEarly,  // a Ctrl-C came during start-up
@@ -214,8 +217,8 @@ const void* returnPointIntoCode(std::uintptr_t stackPointer) {
 void NTAPI onImageLoad(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_PROCESS_ATTACH) return;
     mainThreadId = GetCurrentThreadId();
-    win32::noteWhetherAloneAtLoad();
     controlHandlerInPlace = systemCalls.setConsoleCtrlHandler(win32::onConsoleControl, TRUE) != FALSE;
+    win32::noteWhetherAloneAtLoad();
 }
 
 // The image's TLS callbacks are the pointers of the .CRT$XL sections, in the
