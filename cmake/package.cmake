@@ -171,7 +171,9 @@ if(BUILD_TESTING)
     -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
     -P ${CMAKE_CURRENT_LIST_DIR}/check-package.cmake)
   set_tests_properties(package_contents PROPERTIES LABELS package TIMEOUT 300 FIXTURES_SETUP packages)
-  if(deb_architecture)
+  # lintian judges the package of the static programs; a sanitizer build's
+  # are linked dynamically and are no product.
+  if(deb_architecture AND TASKIO_STATIC_PROGRAMS)
     find_program(LINTIAN lintian)
     add_test(NAME package_lintian COMMAND ${CMAKE_COMMAND} -D LINTIAN=${LINTIAN}
       -D WORK_DIR=${PROJECT_BINARY_DIR}/package-check -P ${CMAKE_CURRENT_LIST_DIR}/check-lintian.cmake)

@@ -49,7 +49,7 @@ endif()
 
 file(READ ${README} readme)
 string(REPLACE "." "\\." version_pattern "${VERSION}")
-if(NOT readme MATCHES "[Vv]ersion ${version_pattern}[^0-9]")
+if(NOT readme MATCHES "[Vv]ersion[ \n]+${version_pattern}[^0-9]")
   list(APPEND failures "the README does not say \"version ${VERSION}\", the project's version")
 endif()
 
