@@ -1,6 +1,7 @@
 # cmake -D ... -P check-package.cmake: makes the build's packages with cpack,
 # twice, and checks that both runs give the same bytes; that each package
-# holds the build's programs, manual pages and documents, and nothing else;
+# holds the build's programs, manual pages and documents, in the order of
+# their names, and nothing else;
 # that each is the file of the build; that the programs are executable and
 # the members owned by root; that the version is the project's; and, for
 # the Debian package, its control fields.
@@ -180,7 +181,11 @@ foreach(entry IN LISTS listing)
     list(APPEND failures "${path} is not executable: ${mode}")
   endif()
 endforeach()
+set(listed_order ${held})
 list(SORT held)
+if(NOT listed_order STREQUAL held)
+  list(APPEND failures "the archive's members are not in the order of their names")
+endif()
 compare_held(archive)
 
 set(unpacked ${WORK_DIR}/unpacked)
@@ -194,9 +199,11 @@ compare_unpacked(${unpacked}/${top})
 # What a Windows user reads has the line ends of Windows.
 if(EXTENSION STREQUAL "zip")
   foreach(document README.txt codes.txt LICENSE.txt)
-    file(READ ${unpacked}/${document} text)
-    string(REPLACE "\r\n" "" without_crlf "${text}")
-    if(without_crlf MATCHES "\n" OR text STREQUAL without_crlf)
+    # By its bytes: file(READ) of a text drops its CRs.
+    file(READ ${unpacked}/${document} text HEX)
+    string(REGEX REPLACE "(..)" "\\1;" bytes "${text}")
+    string(REPLACE "0d;0a;" "" without_crlf "${bytes}")
+    if(without_crlf MATCHES "(^|;)(0a|0d);" OR bytes STREQUAL without_crlf)
       list(APPEND failures "${document} has a line end other than CR LF")
     endif()
   endforeach()
@@ -289,7 +296,11 @@ foreach(entry IN LISTS listing)
     list(APPEND failures "${path} is not a file of mode 0644: ${mode}")
   endif()
 endforeach()
+set(listed_order ${held})
 list(SORT held)
+if(NOT listed_order STREQUAL held)
+  list(APPEND failures "the package's members are not in the order of their names")
+endif()
 compare_held(package)
 
 set(unpacked ${WORK_DIR}/unpacked-deb)
