@@ -47,17 +47,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/codes.txt.in ${PROJECT_BINARY_DIR}/code
 
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" package_processor)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  # The Debian architecture of each Linux processor: a new processor is one
-  # more line here, and its list of system calls in packaging/syscalls/.
-  set(debian_architectures
-    x86_64=amd64
-    aarch64=arm64
-    i686=i386)
-  list(FILTER debian_architectures INCLUDE REGEX "^${package_processor}=")
-  if(NOT debian_architectures)
-    message(FATAL_ERROR "cmake/package.cmake names no Debian architecture of the processor ${package_processor}")
+  # The Debian architecture is the CPU folder's (cpu_debian_architecture in
+  # its cpu.cmake); a new processor needs that line there and its list of
+  # system calls in packaging/syscalls/.
+  set(deb_architecture ${TASKIO_DEBIAN_ARCHITECTURE})
+  if(NOT deb_architecture)
+    message(FATAL_ERROR "The CPU folder ${TASKIO_CPU} names no Debian architecture (cpu_debian_architecture)")
   endif()
-  string(REGEX REPLACE "^[^=]+=" "" deb_architecture "${debian_architectures}")
 
   # The documents of a Linux build: the README, the codes, the system calls
   # a sandbox must allow, the licence in Debian's copyright form and what
@@ -93,12 +89,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(package_extension tar.gz)
   # The archive names the processor where it is not the x86-64 of the
   # plain Linux archive.
-  if(NOT package_processor STREQUAL "x86_64")
+  if(NOT deb_architecture STREQUAL "amd64")
     set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${package_processor})
   endif()
   # The Debian package's architecture is the one the programs are built for,
-  # not the building machine's, which cpack would ask dpkg for. The programs
-  # are static: the package depends on nothing.
+  # as the CPU folder names it (cpu.cmake), not the building machine's, which
+  # cpack would ask dpkg for. The programs are static: the package depends on
+  # nothing.
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
