@@ -49,20 +49,24 @@ string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" package_processor)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # The Debian architecture is the CPU folder's (cpu_debian_architecture in
   # its cpu.cmake); a new processor needs that line there and its list of
-  # system calls in packaging/syscalls/.
+  # system calls in packaging/syscalls/. A build for a processor without them
+  # (the portable CPU folder's) makes the .tar.gz alone, and without the list.
   set(deb_architecture ${TASKIO_DEBIAN_ARCHITECTURE})
-  if(NOT deb_architecture)
-    message(FATAL_ERROR "The CPU folder ${TASKIO_CPU} names no Debian architecture (cpu_debian_architecture)")
-  endif()
 
   # The documents of a Linux build: the README, the codes, the system calls
   # a sandbox must allow, the licence in Debian's copyright form and what
   # changed, compressed as Debian keeps it.
   set(syscalls ${PROJECT_SOURCE_DIR}/packaging/syscalls/${package_processor}.txt)
-  if(NOT EXISTS ${syscalls})
-    message(FATAL_ERROR "packaging/syscalls/${package_processor}.txt, the system calls of the ${package_processor} programs, is missing")
+  set(documents ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/codes.txt ${PROJECT_BINARY_DIR}/copyright
+    ${PROJECT_BINARY_DIR}/changelog.gz)
+  file(REMOVE ${PROJECT_BINARY_DIR}/syscalls.txt)
+  if(EXISTS ${syscalls})
+    configure_file(${syscalls} ${PROJECT_BINARY_DIR}/syscalls.txt COPYONLY)
+    list(APPEND documents ${PROJECT_BINARY_DIR}/syscalls.txt)
+  else()
+    message(WARNING "packaging/syscalls/${package_processor}.txt, the system calls of the ${package_processor} "
+      "programs, is missing: the packages go without it")
   endif()
-  configure_file(${syscalls} ${PROJECT_BINARY_DIR}/syscalls.txt COPYONLY)
   file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE licence_lines)
   set(licence_text "")
   foreach(line IN LISTS licence_lines)
@@ -78,14 +82,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     COMMAND ${GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
   add_custom_target(changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/codes.txt ${PROJECT_BINARY_DIR}/syscalls.txt
-    ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${TASKPROGRAMS_DOC_DIR})
+  install(FILES ${documents} DESTINATION ${TASKPROGRAMS_DOC_DIR})
   # Only the Debian package carries the notes for lintian.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
     RENAME taskprograms COMPONENT debian)
   add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 
-  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_GENERATOR TGZ)
+  if(deb_architecture)
+    list(APPEND CPACK_GENERATOR DEB)
+  endif()
   set(package_extension tar.gz)
   # The archive names the processor where it is not the x86-64 of the
   # plain Linux archive.

@@ -7,6 +7,7 @@
 #   PROGRAM_DIR  the built programs
 #   WORK_DIR     a folder of the check's own, emptied first
 #   EMULATOR     what runs a program of another processor, if anything
+include(${CMAKE_CURRENT_LIST_DIR}/report-failures.cmake)
 file(READ ${FACTS} facts)
 set(failures "")
 string(JSON count LENGTH "${facts}" programs)
@@ -60,8 +61,4 @@ foreach(i RANGE 0 ${last})
     list(APPEND failures "${name}: left \"${left}\" in its folder, the example names \"${expected_files}\"")
   endif()
 endforeach()
-if(failures)
-  list(JOIN failures "\n" failures)
-  message(FATAL_ERROR "${failures}")
-endif()
-message(STATUS "the examples of all ${count} pages run as their pages say")
+report_failures("the examples of all ${count} pages run as their pages say")

@@ -10,6 +10,7 @@
 #   VERSION    the project's version
 #   GROFF      groff, when it is installed
 string(REPLACE "," ";" programs "${PROGRAMS}")
+include(${CMAKE_CURRENT_LIST_DIR}/report-failures.cmake)
 file(READ ${FACTS} facts)
 set(failures "")
 
@@ -54,10 +55,7 @@ if(NOT readme MATCHES "[Vv]ersion[ \n]+${version_pattern}[^0-9]")
 endif()
 
 # A disagreement fails the check before a missing groff could skip it.
-if(failures)
-  list(JOIN failures "\n" failures)
-  message(FATAL_ERROR "${failures}")
-endif()
+report_failures("the README's table agrees with the pages' facts")
 if(NOT GROFF)
   message(FATAL_ERROR "groff is not installed: the pages' rendering is not checked")
 endif()
@@ -75,10 +73,5 @@ foreach(page taskprograms.7 ${programs})
     list(APPEND failures "groff -ww on ${page} (status ${status}):\n${warnings}")
   endif()
 endforeach()
-
-if(failures)
-  list(JOIN failures "\n" failures)
-  message(FATAL_ERROR "${failures}")
-endif()
 list(LENGTH programs count)
-message(STATUS "${count} pages and the overview render without a warning; the README's table agrees with them")
+report_failures("${count} pages and the overview render without a warning")
