@@ -248,8 +248,10 @@ TEST(FixedImageReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
 }
 
 // One frame of the chain that addr2line gives for an address, innermost
-// first: the function, and its source file and line there, the file as the
-// debug information names it, from the source root.
+// first: the function, as the symbol names it (a member function's mangled
+// name holds its identifier as its length and the identifier, which the
+// tool chains' addr2line do not all demangle), and its source file and line
+// there, the file as the debug information names it, from the source root.
 struct Frame {
     std::string function;
     std::string file;
@@ -258,7 +260,7 @@ struct Frame {
 
 std::vector<Frame> framesAt(const std::string& addr2line, const std::string& program, std::uint32_t address) {
     TestFolder folder;
-    Outcome outcome = runIn(folder, {addr2line, "-C", "-f", "-i", "-e", program, hex(address)});
+    Outcome outcome = runIn(folder, {addr2line, "-f", "-i", "-e", program, hex(address)});
     // "file:line", maybe followed by " (discriminator N)".
     static const std::regex place(R"(^(.*):([0-9]+)( \(discriminator [0-9]+\))?$)");
     std::vector<Frame> frames;
@@ -346,11 +348,13 @@ TEST(FixedImageReportAddresses, NameTheStepAndTheOperationThatFailed) {
         std::vector<std::string> chain;
         for (const Frame& frame : frames)
             chain.push_back(frame.function + " at " + frame.file + ":" + std::to_string(frame.line));
-        // The innermost frame of that step: the step's own line there.
+        // The innermost frame of that step, whose line is the step's own
+        // there: the step's identifier ends the member's mangled nested name
+        // (E) or comes before its template arguments (I).
         auto step = std::find_if(frames.begin(), frames.end(), [&](const Frame& frame) {
-            const std::string name = "::" + failing.step;
-            return frame.function.find(name + "(") != std::string::npos ||
-                   frame.function.find(name + "<") != std::string::npos;
+            const std::string identifier = std::to_string(failing.step.size()) + failing.step;
+            return frame.function.find(identifier + "E") != std::string::npos ||
+                   frame.function.find(identifier + "I") != std::string::npos;
         });
         ASSERT_NE(step, frames.end()) << failing.step << " is not among " << joined(chain);
         // The line is the operation's own, or the check that follows it.
@@ -358,8 +362,8 @@ TEST(FixedImageReportAddresses, NameTheStepAndTheOperationThatFailed) {
         std::string statement = statementEndingAt(lines, step->line);
         if (statement.find("checkIo()") != std::string::npos) statement = statementEndingAt(lines, step->line - 1);
         EXPECT_NE(statement.find(failing.operation + "("), std::string::npos)
-            << step->file << ":" << step->line << " is not where " << failing.operation << " fails, but after \""
-            << statement << "\"";
+            << step->file << ":" << step->line << " points to \"" << statement << "\", not to a call of "
+            << failing.operation;
     }
 }
 
