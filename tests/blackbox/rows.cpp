@@ -131,18 +131,12 @@ std::set<std::string> allowedCalls() {
     return names;
 }
 
-// The command of the row's run: strace with the row's words, when it has
-// any, then the sandbox and its list, when asked for, then the program.
+// The command of the row's run, with the sandbox and its list in front of
+// the program when asked for.
 std::vector<std::string> commandOf(const Row& row, const TestFolder& folder, bool sandboxed) {
-    std::vector<std::string> command;
-    if (!row.strace.empty()) {
-        command = {*findTool("strace"), "-f", "-o", folder.aside("strace.log")};
-        for (const auto& word : row.strace)
-            command.push_back(word.rfind('@', 0) == 0 ? folder.inWork(word.substr(1)) : word);
-    }
-    if (sandboxed) command.insert(command.end(), {SANDBOX_LAUNCHER, SYSCALL_LIST});
-    command.push_back(programPath(row.program));
-    command.insert(command.end(), row.args.begin(), row.args.end());
+    std::vector<std::string> command = commandIn(folder, row.strace, row.program, row.args);
+    if (sandboxed)
+        command.insert(command.end() - 1 - static_cast<long>(row.args.size()), {SANDBOX_LAUNCHER, SYSCALL_LIST});
     return command;
 }
 
@@ -192,6 +186,28 @@ std::string unlistedCalls(const Row& row) {
 }
 
 }  // namespace
+
+std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error, int when) {
+    // The path as the open names it, and as the descriptor's path for the
+    // calls on it.
+    return {"-P", path,
+            "-P", "@" + path,
+            "-e", "trace=" + call,
+            "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(when)};
+}
+
+std::vector<std::string> commandIn(const TestFolder& folder, const std::vector<std::string>& strace,
+                                   const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> command;
+    if (!strace.empty()) {
+        command = {*findTool("strace"), "-f", "-o", folder.aside("strace.log")};
+        for (const auto& word : strace)
+            command.push_back(word.rfind('@', 0) == 0 ? folder.inWork(word.substr(1)) : word);
+    }
+    command.push_back(programPath(program));
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
 
 std::vector<Row> runnableHere(const std::vector<Row>& rows) {
     std::vector<Row> runnable;
