@@ -348,13 +348,14 @@ class HostileRun : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileRun, EndsWithTheCodeAndWholeBlocks) { expectRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(runnableHere(rows())), rowName);
+INSTANTIATE_TEST_SUITE_P(Hostile, FixedImageSandboxedRun, ::testing::ValuesIn(sandboxable(rows())), rowName);
 
 // A program started as a background job of a non-interactive shell, which
 // starts it with SIGINT ignored: a SIGINT does not end it, against the
-// program started at the shell's foreground.
+// program started at the shell's foreground. A signal left ignored by the
+// parent is a POSIX disposition: no test under wine (CMakeLists.txt).
 TEST(BackgroundJob, IsNotEndedBySigint) {
-    if (wine::active()) GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition";
     // The shell starts the probe itself, under the emulator when there is one.
     std::string probe;
     for (const auto& word :
@@ -380,9 +381,9 @@ TEST(BackgroundJob, IsNotEndedBySigint) {
 
 // An output that is a FIFO whose reader leaves after the program opened it:
 // the write fails (EPIPE), which is a disk write error, not a signal. The
-// write is held back by strace until the reader is gone.
+// write is held back by strace until the reader is gone. No test under wine
+// (CMakeLists.txt): wine::posixOnly::fifo.
 TEST(FifoOutput, WhoseReaderLeftGives101) {
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
@@ -428,11 +429,11 @@ void PrintTo(const StartUpRow& row, std::ostream* os) {
 
 class FixedImageStartUp : public ::testing::TestWithParam<StartUpRow> {};
 
+// No test under wine (CMakeLists.txt: wine::posixOnly::injectedSystemCalls;
+// the Win32 layer's start-up failures are Win32ExceptionHook's unit tests),
+// nor under qemu, whose own calls the injection would fail as much as the
+// program's (emulator::cannot::traceTheProgramAlone).
 TEST_P(FixedImageStartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
-    // The Win32 layer's start-up failures: Win32ExceptionHook in its unit tests.
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
-    // The calls injected into are qemu's own as much as the program's.
-    if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     const StartUpRow& row = GetParam();
