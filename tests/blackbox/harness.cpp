@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ void observe(const std::string& root, const std::string& prefix, std::map<std::s
             char target[4096];
             ssize_t n = ::readlink(path.c_str(), target, sizeof target);
             seen.entry.bytes.assign(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISFIFO(status.st_mode)) {
+            seen.entry.kind = Entry::Kind::fifo;
         } else if (S_ISREG(status.st_mode)) {
             seen.entry.kind = Entry::Kind::file;
             seen.entry.bytes = readEntry(path, status.st_mode & 07777);
@@ -95,6 +98,7 @@ const char* kindName(Entry::Kind kind) {
         case Entry::Kind::file: return "file";
         case Entry::Kind::directory: return "directory";
         case Entry::Kind::symlink: return "symlink";
+        case Entry::Kind::fifo: return "FIFO";
         case Entry::Kind::absent: return "absent";
     }
     return "?";
@@ -105,6 +109,14 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 void stamp(const std::string& path) {
     timespec times[2] = {stampedTime, stampedTime};
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + path);
+}
+
+// Whether the process is inside a read: the system call it is in, by the
+// number its line in /proc starts with, is read. An emulated program's is
+// the emulator's own read on its behalf.
+bool insideRead(pid_t pid) {
+    const std::string call = readFile("/proc/" + std::to_string(pid) + "/syscall").value_or("");
+    return call.rfind(std::to_string(SYS_read) + " ", 0) == 0;
 }
 
 // The strings as execve takes them, ending with a null pointer; they point
@@ -125,6 +137,7 @@ Entry unreadable(std::string bytes) { return Entry{Entry::Kind::file, std::move(
 Entry readOnly(std::string bytes) { return Entry{Entry::Kind::file, std::move(bytes), mode_t{0444}}; }
 Entry directory() { return Entry{Entry::Kind::directory, "", std::nullopt}; }
 Entry symlinkTo(std::string target) { return Entry{Entry::Kind::symlink, std::move(target), std::nullopt}; }
+Entry fifo() { return Entry{Entry::Kind::fifo, "", std::nullopt}; }
 Entry absent() { return Entry{Entry::Kind::absent, "", std::nullopt}; }
 
 Folder applyChanges(const Folder& before, const Folder& changes) {
@@ -156,6 +169,9 @@ void TestFolder::populate(const Folder& entries) {
                 break;
             case Entry::Kind::symlink:
                 if (::symlink(entry.bytes.c_str(), path.c_str()) != 0) fail("symlink " + path);
+                break;
+            case Entry::Kind::fifo:
+                if (::mkfifo(path.c_str(), entry.mode.value_or(0644)) != 0) fail("mkfifo " + path);
                 break;
             case Entry::Kind::absent: break;
         }
@@ -340,6 +356,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         ::sigaction(SIGINT, &disposition, nullptr);
         disposition.sa_handler = SIG_IGN;
         for (int signal : options.ignoredSignals) ::sigaction(signal, &disposition, nullptr);
+        for (int signal : options.pendingSignals) ::kill(::getpid(), signal);
         auto limit = [&](int resource, std::optional<rlim_t> bytes, const char* what) {
             if (!bytes) return;
             rlimit value{*bytes, *bytes};
@@ -354,6 +371,8 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
             ::sigaction(SIGXFSZ, &ignore, nullptr);
         }
         limit(RLIMIT_AS, options.addressSpaceLimit, "setrlimit RLIMIT_AS: ");
+        // A run a signal ends leaves no core file among the program's files.
+        limit(RLIMIT_CORE, rlim_t{0}, "setrlimit RLIMIT_CORE: ");
         // A runaway recursion must meet a finite stack.
         rlimit stack;
         if (::getrlimit(RLIMIT_STACK, &stack) == 0 &&
@@ -379,12 +398,19 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool interrupted = options.interruptOnceExists.empty();
     for (;;) {
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (done == pid && WIFSTOPPED(status)) {
+            outcome.stopped = true;
+            ::kill(pid, SIGCONT);
+            continue;
+        }
         if (done == pid) break;
         if (done < 0 && errno != EINTR) fail("waitpid");
-        if (!interrupted && ::access(folder.inWork(options.interruptOnceExists).c_str(), F_OK) == 0) {
-            ::kill(pid, SIGINT);
+        if (!interrupted && ::access(folder.inWork(options.interruptOnceExists).c_str(), F_OK) == 0 &&
+            (!options.interruptOnceReading || insideRead(pid))) {
+            ::kill(pid, options.interruptSignal);
             interrupted = true;
+            if (options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
         }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
@@ -394,6 +420,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    if (!interrupted && options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
     outcome.exited = WIFEXITED(status);
     outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
