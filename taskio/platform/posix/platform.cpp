@@ -169,6 +169,22 @@ int openOrMake(const char* path, char (&made)[pathCapacity], const char*& madeNa
     return -1;
 }
 
+// Takes away the file this open made, by its name, unless the name no
+// longer stands for it: another process may have renamed a file of its own
+// to that name since. `made` is what fstat said of the descriptor, if it
+// could. The name is looked at just before the removal; a file that cannot
+// be told for ours stays.
+void takeAwayIfOurs(int fd, const char* name, const struct stat* made) {
+    struct stat ours, named;
+    if (made == nullptr) {
+        if (statusOf(fd, ours) != 0) return;
+        made = &ours;
+    }
+    if (retried([&] { return systemCalls.lstat(name, &named); }) != 0) return;
+    if (named.st_dev != made->st_dev || named.st_ino != made->st_ino) return;
+    retried([&] { return systemCalls.unlink(name); });
+}
+
 }  // namespace
 
 std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice) {
@@ -183,7 +199,8 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
 
     struct stat status;
     int error = 0;
-    if (statusOf(fd, status) != 0) {
+    const bool examined = statusOf(fd, status) == 0;
+    if (!examined) {
         error = errno;
     } else if (lockExclusively(fd, status) != 0) {
         error = errno;
@@ -195,7 +212,7 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
         error = errno;
     }
     if (error != 0) {
-        if (created) retried([&] { return systemCalls.unlink(madeName); });
+        if (created) takeAwayIfOurs(fd, madeName, examined ? &status : nullptr);
         systemCalls.close(fd);
         return codeFromErrno(error, true);
     }
