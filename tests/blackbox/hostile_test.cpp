@@ -58,6 +58,16 @@ std::vector<Row> rows() {
     const RunOptions piped{.stdoutThroughPipe = true};
     auto limited = [](rlim_t bytes) { return RunOptions{.stdoutThroughPipe = true, .fileSizeLimit = bytes}; };
     const RunOptions noStandard{.closedDescriptors = {0, 1, 2}};
+    const std::vector<std::string> writeFive = {"bind-out", "open-out", "text:5", "close-out"};
+    // A probe run that a fault signal, sent while the parent blocked it,
+    // waits for at exec.
+    auto pendingSent = [&](const char* name, int signal) {
+        return Row{.name = name,
+                   .program = "taskio-probe",
+                   .args = writeFive,
+                   .options = {.blockedSignals = {signal}, .pendingSignals = {signal}},
+                   .fails = 217};
+    };
     return {
         // A write beyond the file-size limit is a disk write error; the file
         // keeps the whole blocks before it.
@@ -345,34 +355,18 @@ std::vector<Row> rows() {
         // SIGINT left ignored stays ignored.
         {.name = "pending_sigint_217",
          .program = "taskio-probe",
-         .args = {"bind-out", "open-out", "text:5", "close-out"},
+         .args = writeFive,
          .options = {.blockedSignals = {SIGINT}, .pendingSignals = {SIGINT}},
          .fails = 217},
         {.name = "pending_ignored_sigint_0",
          .program = "taskio-probe",
-         .args = {"bind-out", "open-out", "text:5", "close-out"},
+         .args = writeFive,
          .options = {.blockedSignals = {SIGINT}, .ignoredSignals = {SIGINT}, .pendingSignals = {SIGINT}},
          .changes = {{probeOut, file("abcde")}}},
-        {.name = "pending_sent_sigsegv_217",
-         .program = "taskio-probe",
-         .args = {"bind-out", "open-out", "text:5", "close-out"},
-         .options = {.blockedSignals = {SIGSEGV}, .pendingSignals = {SIGSEGV}},
-         .fails = 217},
-        {.name = "pending_sent_sigfpe_217",
-         .program = "taskio-probe",
-         .args = {"bind-out", "open-out", "text:5", "close-out"},
-         .options = {.blockedSignals = {SIGFPE}, .pendingSignals = {SIGFPE}},
-         .fails = 217},
-        {.name = "pending_sent_sigbus_217",
-         .program = "taskio-probe",
-         .args = {"bind-out", "open-out", "text:5", "close-out"},
-         .options = {.blockedSignals = {SIGBUS}, .pendingSignals = {SIGBUS}},
-         .fails = 217},
-        {.name = "pending_sent_sigill_217",
-         .program = "taskio-probe",
-         .args = {"bind-out", "open-out", "text:5", "close-out"},
-         .options = {.blockedSignals = {SIGILL}, .pendingSignals = {SIGILL}},
-         .fails = 217},
+        pendingSent("pending_sent_sigsegv_217", SIGSEGV),
+        pendingSent("pending_sent_sigfpe_217", SIGFPE),
+        pendingSent("pending_sent_sigbus_217", SIGBUS),
+        pendingSent("pending_sent_sigill_217", SIGILL),
 
         // A SIGINT the caller left ignored, as a shell starts a background
         // job, stays ignored: the run goes on and ends as usual.
