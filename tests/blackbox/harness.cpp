@@ -113,10 +113,11 @@ void stamp(const std::string& path) {
 
 // Whether the process is inside a read: the system call it is in, by the
 // number its line in /proc starts with, is read. An emulated program's is
-// the emulator's own read on its behalf.
+// the emulator's own read on its behalf. Where /proc does not tell, it
+// counts as reading, so that a run is interrupted still, if less surely.
 bool insideRead(pid_t pid) {
-    const std::string call = readFile("/proc/" + std::to_string(pid) + "/syscall").value_or("");
-    return call.rfind(std::to_string(SYS_read) + " ", 0) == 0;
+    const auto call = readFile("/proc/" + std::to_string(pid) + "/syscall");
+    return !call || call->rfind(std::to_string(SYS_read) + " ", 0) == 0;
 }
 
 // The strings as execve takes them, ending with a null pointer; they point
