@@ -42,7 +42,8 @@ __attribute__((no_sanitize_address)) const void* returnPointIntoCode(const void*
     const auto link = reinterpret_cast<std::uintptr_t>(cpu::linkRegisterOf(context));
     if (inCode(link)) return cpu::linkRegisterOf(context);
     const std::uintptr_t stackPointer = cpu::stackPointerOf(context);
-    const bool onMainStack = (stackPointer < alternateStart || stackPointer >= alternateEnd) &&
+    // 0 where the CPU's signal context is not known.
+    const bool onMainStack = stackPointer != 0 && (stackPointer < alternateStart || stackPointer >= alternateEnd) &&
                              stackPointer < mainStackEnd;
     if (onMainStack) {
         constexpr std::uintptr_t word = sizeof(std::uintptr_t);

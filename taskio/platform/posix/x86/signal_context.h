@@ -1,5 +1,5 @@
 // Where a signal stopped the program, read from the signal's context on
-// x86-64 Linux, the one x86 system that reports faults as signals.
+// x86-64 Linux: the kernel's register layout of the signal context.
 #pragma once
 
 #include <ucontext.h>
