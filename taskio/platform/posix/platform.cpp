@@ -370,9 +370,10 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     for (int signal : {SIGPIPE, SIGXFSZ})
         if (setAction(signal, ignore) != 0) return codeFromErrno(errno);
 
-    // A fault signal the parent left blocked would kill the run when a fault
-    // raises it. They are unblocked last, with every action in place, so
-    // that one already pending at exec meets the action a later one meets.
+    // The fault signals and SIGINT may come blocked by the parent: a fault
+    // would then kill the run. They are unblocked last, with every action in
+    // place, so that one already pending at exec meets what a later one
+    // meets.
     sigset_t handled;
     sigemptyset(&handled);
     for (int signal : faultSignals) sigaddset(&handled, signal);
