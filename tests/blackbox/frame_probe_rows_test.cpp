@@ -10,15 +10,6 @@
 namespace blackbox {
 namespace {
 
-// The bytes the probe's text:N writes: blanks up to the width, then the first
-// min(N, 255) bytes of the alphabet repeated.
-std::string probeText(int width) {
-    int length = width > 255 ? 255 : width;
-    std::string text(static_cast<std::size_t>(width - length), ' ');
-    for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
-    return text;
-}
-
 std::vector<Row> buildFrameProbeRows() {
     const std::vector<std::string> writeOut = {"bind-out", "open-out"};
     auto probe = [&](std::vector<std::string> ops) {

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ void observe(const std::string& root, const std::string& prefix, std::map<std::s
             char target[4096];
             ssize_t n = ::readlink(path.c_str(), target, sizeof target);
             seen.entry.bytes.assign(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISFIFO(status.st_mode)) {
+            seen.entry.kind = Entry::Kind::fifo;
         } else if (S_ISREG(status.st_mode)) {
             seen.entry.kind = Entry::Kind::file;
             seen.entry.bytes = readEntry(path, status.st_mode & 07777);
@@ -95,6 +98,7 @@ const char* kindName(Entry::Kind kind) {
         case Entry::Kind::file: return "file";
         case Entry::Kind::directory: return "directory";
         case Entry::Kind::symlink: return "symlink";
+        case Entry::Kind::fifo: return "FIFO";
         case Entry::Kind::absent: return "absent";
     }
     return "?";
@@ -105,6 +109,15 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 void stamp(const std::string& path) {
     timespec times[2] = {stampedTime, stampedTime};
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + path);
+}
+
+// Whether the process is inside a read: the system call it is in, by the
+// number its line in /proc starts with, is read. An emulated program's is
+// the emulator's own read on its behalf. Where /proc does not tell, it
+// counts as reading, so that a run is interrupted still, if less surely.
+bool insideRead(pid_t pid) {
+    const auto call = readFile("/proc/" + std::to_string(pid) + "/syscall");
+    return !call || call->rfind(std::to_string(SYS_read) + " ", 0) == 0;
 }
 
 // The strings as execve takes them, ending with a null pointer; they point
@@ -125,6 +138,7 @@ Entry unreadable(std::string bytes) { return Entry{Entry::Kind::file, std::move(
 Entry readOnly(std::string bytes) { return Entry{Entry::Kind::file, std::move(bytes), mode_t{0444}}; }
 Entry directory() { return Entry{Entry::Kind::directory, "", std::nullopt}; }
 Entry symlinkTo(std::string target) { return Entry{Entry::Kind::symlink, std::move(target), std::nullopt}; }
+Entry fifo() { return Entry{Entry::Kind::fifo, "", std::nullopt}; }
 Entry absent() { return Entry{Entry::Kind::absent, "", std::nullopt}; }
 
 Folder applyChanges(const Folder& before, const Folder& changes) {
@@ -156,6 +170,9 @@ void TestFolder::populate(const Folder& entries) {
                 break;
             case Entry::Kind::symlink:
                 if (::symlink(entry.bytes.c_str(), path.c_str()) != 0) fail("symlink " + path);
+                break;
+            case Entry::Kind::fifo:
+                if (::mkfifo(path.c_str(), entry.mode.value_or(0644)) != 0) fail("mkfifo " + path);
                 break;
             case Entry::Kind::absent: break;
         }
@@ -367,6 +384,7 @@ void setSignals(const RunOptions& options) {
     ::sigaction(SIGINT, &disposition, nullptr);
     disposition.sa_handler = SIG_IGN;
     for (int signal : options.ignoredSignals) ::sigaction(signal, &disposition, nullptr);
+    for (int signal : options.pendingSignals) ::kill(::getpid(), signal);
 }
 
 // The limits the options ask for, and a finite stack, which a runaway
@@ -386,6 +404,8 @@ void setLimits(const RunOptions& options, int errFd) {
         ::sigaction(SIGXFSZ, &ignore, nullptr);
     }
     limit(RLIMIT_AS, options.addressSpaceLimit, "setrlimit RLIMIT_AS: ");
+    // A run a signal ends leaves no core file among the program's files.
+    limit(RLIMIT_CORE, rlim_t{0}, "setrlimit RLIMIT_CORE: ");
     rlimit stack;
     if (::getrlimit(RLIMIT_STACK, &stack) == 0 && (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (8u << 20))) {
         stack.rlim_cur = 8u << 20;
@@ -410,36 +430,54 @@ void becomeUnprivileged(int errFd) {
     childFails(captures.err, "exec: ");
 }
 
-// Waits for the run to end, interrupting it with SIGINT once the entry the
-// options name exists, and killing it after 20 seconds; its wait status.
-int waitForRun(pid_t pid, const TestFolder& folder, const RunOptions& options, const std::string& program) {
+// How the run ended: its wait status, and whether a signal stopped it on
+// the way.
+struct RunEnd {
     int status = 0;
+    bool stopped = false;
+};
+
+// Waits for the run to end: sends it the signal the options name once their
+// entry exists (and it reads, if they ask), lets it go on with SIGCONT when
+// a signal stops it, and kills it after 20 seconds.
+RunEnd waitForRun(pid_t pid, const TestFolder& folder, const RunOptions& options, const std::string& program) {
+    RunEnd end;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool interrupted = options.interruptOnceExists.empty();
     for (;;) {
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
+        pid_t done = ::waitpid(pid, &end.status, WNOHANG | WUNTRACED);
+        if (done == pid && WIFSTOPPED(end.status)) {
+            end.stopped = true;
+            ::kill(pid, SIGCONT);
+            continue;
+        }
+        if (done == pid) break;
         if (done < 0 && errno != EINTR) fail("waitpid");
-        if (!interrupted && ::access(folder.inWork(options.interruptOnceExists).c_str(), F_OK) == 0) {
-            ::kill(pid, SIGINT);
+        if (!interrupted && ::access(folder.inWork(options.interruptOnceExists).c_str(), F_OK) == 0 &&
+            (!options.interruptOnceReading || insideRead(pid))) {
+            ::kill(pid, options.interruptSignal);
             interrupted = true;
+            if (options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
         }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            ::waitpid(pid, &end.status, 0);
             ADD_FAILURE() << program << " did not finish within 20 seconds";
-            return status;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    if (!interrupted && options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
+    return end;
 }
 
 // What the ended run gave: how it ended, and its captured output and error.
-Outcome outcomeOf(int status, const Captures& captures, const RunOptions& options) {
+Outcome outcomeOf(const RunEnd& end, const Captures& captures, const RunOptions& options) {
     Outcome outcome;
-    outcome.exited = WIFEXITED(status);
-    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    outcome.exited = WIFEXITED(end.status);
+    outcome.status = outcome.exited ? WEXITSTATUS(end.status) : -1;
+    outcome.signal = WIFSIGNALED(end.status) ? WTERMSIG(end.status) : 0;
+    outcome.stopped = end.stopped;
     if (captures.outPipe >= 0) {
         // A report is far smaller than what a pipe holds: it is all there.
         char block[4096];

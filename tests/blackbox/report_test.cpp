@@ -367,6 +367,49 @@ TEST(FixedImageReportAddresses, NameTheStepAndTheOperationThatFailed) {
     }
 }
 
+// A Ctrl-C that meets the program outside its own code, in the C library
+// or in the kernel, is reported at the return point into that code, which
+// addr2line names as a line of its sources: while a read of a FIFO waits in
+// the kernel, and while the program copies with memcpy.
+TEST(FixedImageReportAddresses, ACtrlCOutsideTheProgramsCodeNamesALineOfIt) {
+    if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo << "; the Windows build's own row is Win32CtrlC";
+    auto addr2line = installedAddressTool();
+    if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
+    const struct {
+        const char* how;
+        std::string program;
+        std::vector<std::string> args;
+        std::string fifo;         // a FIFO the program reads, held open by the test
+        std::string interruptAt;  // the entry that shows how far the program has got
+    } cases[] = {
+        // schools-nodedup-early has made schools.out before it reads.
+        {"schools-nodedup-early waiting in a read of its input", "schools-nodedup-early", {}, schoolsIn, schoolsOut},
+        {"the probe copying with memcpy", "taskio-probe", {"bind-out", "open-out", "copy-spin"}, "", probeOut},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.how);
+        TestFolder folder;
+        folder.populate(one.fifo.empty() ? Folder{} : Folder{{one.fifo, fifo()}});
+        const int writer = one.fifo.empty() ? -1 : ::open(folder.inWork(one.fifo).c_str(), O_RDWR | O_CLOEXEC);
+        const std::string program = programPath(one.program);
+        std::vector<std::string> command = {program};
+        command.insert(command.end(), one.args.begin(), one.args.end());
+        Outcome outcome = runIn(folder, command,
+                                {.stdoutThroughPipe = true,
+                                 .interruptOnceExists = one.interruptAt,
+                                 .interruptOnceReading = !one.fifo.empty(),
+                                 .closeAfterInterrupt = writer});
+        ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, 217, 217));
+        const Report report = *parseReport(outcome.out);
+        const auto frames = framesAt(*addr2line, program, report.failureAddress);
+        ASSERT_FALSE(frames.empty());
+        const Frame& innermost = frames.front();
+        EXPECT_FALSE(sourceLines(innermost.file).empty() || innermost.line == 0)
+            << hex(report.failureAddress) << " is " << innermost.function << " at " << innermost.file << ":"
+            << innermost.line << ", no line of the sources";
+    }
+}
+
 std::string expectedMissingInputReport(const Report& report) {
     char text[128];
     std::snprintf(text, sizeof text, "Runtime error 2 at $%08X\r\n  $%08X\r\n  $%08X\r\n\r\n", report.failureAddress,

@@ -59,6 +59,13 @@ const std::string oldOutput = [] {
     return text;
 }();
 
+std::string probeText(int width) {
+    int length = width > 255 ? 255 : width;
+    std::string text(static_cast<std::size_t>(width - length), ' ');
+    for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+}
+
 std::string crlfLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += line + "\r\n";
@@ -110,6 +117,7 @@ bool injectsReadOrWrite(const Row& row) {
 // cannot.
 std::optional<std::string> platformCannotShow(const Row& row) {
     if (auto reason = emulator::cannotRunProbe(row.args)) return reason;
+    if (auto reason = emulator::cannotHoldPending(row.options.pendingSignals)) return reason;
     if (!wine::active()) return std::nullopt;
     if (!row.strace.empty() && !injectsReadOrWrite(row)) return wine::posixOnly::injectedSystemCalls;
     if (!row.options.blockedSignals.empty()) return wine::posixOnly::blockedSignals;

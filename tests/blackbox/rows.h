@@ -121,6 +121,10 @@ bool listRowFamily(RowFamily family);
 // than one block, so emptying and cutting back show.
 extern const std::string oldOutput;
 
+// The bytes the probe's text:N writes: blanks up to the width, then the first
+// min(N, 255) bytes of the alphabet repeated.
+std::string probeText(int width);
+
 // The lines as "schools.out" holds them: every line, the last one included,
 // ended by CR LF.
 std::string crlfLines(const std::vector<std::string>& lines);
