@@ -1,6 +1,7 @@
 #include "emulator.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,6 +57,19 @@ std::optional<std::string> cannotRunProbe(const std::vector<std::string>& operat
                                                   "funderflow", "finexact",      "fmasked"};
     for (const auto& operation : operations)
         if (x86Only.count(operation)) return std::string(cannot::trapWithoutX86);
+    return std::nullopt;
+}
+
+std::optional<std::string> cannotSend(int signal) {
+    if (active() && signal == 33) return std::string(cannot::deliverSignal33);
+    return std::nullopt;
+}
+
+std::optional<std::string> cannotHoldPending(const std::vector<int>& signals) {
+    if (!active()) return std::nullopt;
+    for (int signal : signals)
+        if (signal == SIGSEGV || signal == SIGFPE || signal == SIGILL)
+            return std::string(cannot::holdAPendingFaultSignal);
     return std::nullopt;
 }
 

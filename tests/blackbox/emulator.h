@@ -1,4 +1,4 @@
-// The programs of a Linux build for another processor (aarch64) run here
+// The programs of a Linux build for another processor (aarch64, riscv64) run here
 // under qemu-user. This is how the harness starts them, and the one place
 // that names what qemu-user cannot show: a test that meets one of these
 // leaves the emulated run out, citing the reason by its name here.
@@ -28,15 +28,35 @@ inline constexpr const char* runIn16MiB = "qemu-user itself does not start withi
 inline constexpr const char* traceTheProgramAlone =
     "strace of qemu-user sees qemu's own system calls beside the program's";
 
-// aarch64 traps on no floating-point exception and on no integer division:
+// aarch64 and riscv64 trap on no floating-point exception and on no integer division:
 // the probe's operations that raise one exist for x86 alone.
 inline constexpr const char* trapWithoutX86 =
-    "aarch64 traps on no floating-point exception and on no integer division: the operation exists for x86 alone";
+    "the emulated processor traps on no floating-point exception and on no integer division: the operation exists for "
+    "x86 alone";
+
+// Host signal 33 is the C library's own signal for setting the ids of all
+// threads, and qemu-user has threads: sent to it, the signal is taken by
+// qemu's C library and never reaches the program.
+inline constexpr const char* deliverSignal33 =
+    "qemu-user's own C library takes host signal 33 for its threads: it never reaches the program";
+
+// A SIGSEGV, SIGFPE or SIGILL already pending as qemu-user starts, sent by
+// a process while the parent blocked it, ends the program by that signal
+// before its handler is in place, as the kernel ends one when the
+// processor raises it while it is blocked.
+inline constexpr const char* holdAPendingFaultSignal =
+    "qemu-user ends the program by a SIGSEGV, SIGFPE or SIGILL pending at its start, before the handler is in place";
 
 }  // namespace cannot
 
 // Why a probe run with these operations cannot show what x86 shows, when
 // the programs under test are emulated: a reason of cannot, or nothing.
 std::optional<std::string> cannotRunProbe(const std::vector<std::string>& operations);
+
+// Why a signal sent to an emulated program, while it runs or as one pending
+// at its start, cannot show what it does to a native one: a reason of
+// cannot, or nothing.
+std::optional<std::string> cannotSend(int signal);
+std::optional<std::string> cannotHoldPending(const std::vector<int>& signals);
 
 }  // namespace blackbox::emulator

@@ -22,9 +22,9 @@ const std::vector<Row>& scratchRows() {
 
 PROGRAM_ROWS(scratchRows());
 
+// No test under qemu (CMakeLists.txt): emulator::cannot::traceTheProgramAlone.
 TEST(FixedImageUntouched, ScratchMakesNoFileCall) {
     if (!findTool("strace")) GTEST_SKIP() << "strace is not installed";
-    if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     TestFolder folder;
     const Folder taskFiles = {{pobedaIn, file("1 2 3 4")}, {schoolsIn, file("1\r\nA 1\r\n")}};
     folder.populate(taskFiles);

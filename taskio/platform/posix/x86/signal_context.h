@@ -1,5 +1,5 @@
 // Where a signal stopped the program, read from the signal's context on
-// x86-64 Linux, the one x86 system that reports faults as signals.
+// x86-64 Linux: the kernel's register layout of the signal context.
 #pragma once
 
 #include <ucontext.h>
@@ -16,5 +16,9 @@ inline const void* instructionOf(const void* context) {
 inline std::uintptr_t stackPointerOf(const void* context) {
     return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
 }
+
+// The return address a call left in a register: none on x86, whose calls
+// push it on the stack.
+inline const void* linkRegisterOf(const void*) { return nullptr; }
 
 }  // namespace taskio::cpu
