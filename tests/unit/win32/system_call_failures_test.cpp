@@ -626,7 +626,9 @@ TEST_F(Win32SystemCallFailures, CtrlCWhileTheMainThreadWaitsWithEveryCallFailed)
 TEST_F(Win32SystemCallFailures, TheReportAndExitOfAFailedRunWithEveryCallFailed) { sweepChild(Scenario::failedRun, 2); }
 
 TEST_F(Win32SystemCallFailures, TheEndWaitsForAThreadStartedSinceTheImageLoaded) {
-    // Where the system cannot tell whether others are left, it does not wait.
+    // The run fails at once, beside a thread that notes its end 50 ms
+    // later: the process ends after it, unless the system cannot say whether
+    // threads are left.
     const std::string name = scenarioNames[static_cast<int>(Scenario::failedRunBesideAThread)];
     const ChildEnd clean = runChild(Scenario::failedRunBesideAThread, systemCallCount, 0, false, 0);
     expectChildEnd(clean, 2, Where::inCode, name);
