@@ -513,6 +513,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     if (captures.outOwned) ::close(captures.out);
     ::close(captures.err);
     ::close(captures.in);
+    if (options.whileRunning) options.whileRunning(pid);
     return outcomeOf(waitForRun(pid, folder, options, command[0]), captures, options);
 }
 
