@@ -115,10 +115,7 @@ void stamp(const std::string& path) {
 // number its line in /proc starts with, is read. An emulated program's is
 // the emulator's own read on its behalf. Where /proc does not tell, it
 // counts as reading, so that a run is interrupted still, if less surely.
-bool insideRead(pid_t pid) {
-    const auto call = readFile("/proc/" + std::to_string(pid) + "/syscall");
-    return !call || call->rfind(std::to_string(SYS_read) + " ", 0) == 0;
-}
+bool insideRead(pid_t pid) { return insideCall(pid, SYS_read); }
 
 // The strings as execve takes them, ending with a null pointer; they point
 // into words, which must outlive them.
@@ -130,6 +127,11 @@ std::vector<char*> execArguments(const std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+bool insideCall(pid_t pid, long number) {
+    const auto call = readFile("/proc/" + std::to_string(pid) + "/syscall");
+    return !call || call->rfind(std::to_string(number) + " ", 0) == 0;
+}
 
 const timespec stampedTime = {981173106, 7};  // 2001-02-03, with nanoseconds
 

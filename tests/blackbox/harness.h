@@ -155,6 +155,10 @@ struct Outcome {
 // program itself.
 Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options = {});
 
+// Whether the process waits inside the system call of this number, as
+// /proc shows it; true where /proc cannot tell.
+bool insideCall(pid_t pid, long number);
+
 // The path of a built program or probe by name.
 std::string programPath(const std::string& name);
 

@@ -296,6 +296,13 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     return 0;
 }
 
+// The main thread takes the run's end before its report, so that a Ctrl-C
+// then does nothing and a fault in the report ends the run with this status.
+void beginExit(int status) {
+    if (claimTheEnd() == Claim::theirs) awaitTheEnd();
+    endingStatus = static_cast<UINT>(status);
+}
+
 void exitProcess(int status) {
     if (claimTheEnd() == Claim::theirs) awaitTheEnd();
     endingStatus = static_cast<UINT>(status);
