@@ -34,8 +34,8 @@ class Checks:
         self.measured[key] = significant(value)
         figure = targets.FIGURES.get(key)
         if figure is None:
-            self.add(kind, case, f"{value:.4g}", f"no figure in bench/figures.json: take one with "
-                     f"bench/run.py --retake", False, claim)
+            self.add(kind, case, f"{value:.4g}", "no figure in bench/figures.json: take one with "
+                     "bench/run.py --retake", False, claim)
             return
         limit = figure * (1 + margin)
         text = f"x {over}: figure {figure:g} + {margin:.0%}: <= {limit:.4g}"
@@ -218,6 +218,7 @@ def soft_core(figures, checks):
         x87, soft = figures["phases"][name]
         checks.against_figure("soft core", f"soft core, {name}: instructions per call", f"soft core: {name}",
                               soft / x87, targets.SOFT_MARGIN, f"the x87 build's ({soft:.1f} / {x87:.1f})")
+        checks.measured[f"instructions per call, core's build: {name}"] = significant(soft)
 
 
 def environment(table, figures, checks):

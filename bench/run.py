@@ -10,7 +10,8 @@ table's key, the software extended core beside the x87 unit, the programs in
 an environment of 1000 variables, and the targets of bench/targets.py. It
 writes the figures as JSON and three pictures.
 
-    bench/run.py [--build] [--check] [--retake] [--self-test] [--plants-fit] [--rounds N] [--big-rounds N]
+    bench/run.py [--build] [--check] [--retake] [--self-test] [--plants-fit] [--figures-listed]
+                 [--rounds N] [--big-rounds N] [--jobs N]
 
 The programs come from the bench preset's build (build/bench), which is built
 first when --build is given or a program is missing. See bench/README.md.
@@ -31,6 +32,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import adversarial  # noqa: E402
 import checks as rows  # noqa: E402
+import figures_table  # noqa: E402
 import targets  # noqa: E402
 from inputs import BIG, KINDS, contest_input, phase_inputs, ENVIRONMENT_1000  # noqa: E402,F401
 from processes import (OUTPUTS, callgrind, clear_outputs, function_name, instructions, normalise,  # noqa: E402,F401
@@ -105,7 +107,10 @@ class Table:
         timed runs of the tables before."""
         self.counts = {p: pool.submit(instructions, bins[p], self.files) for p in self.programs}
 
-    def measure(self, bins, work):
+    def measure(self, bins, work, checked):
+        """The runs outside callgrind; the calls in a folder with a stale
+        output are traced for the checked programs alone, since strace is the
+        dearest part of the bench."""
         folder = os.path.join(work, self.name.replace(" ", "-"), "run")
         os.makedirs(folder)
         os.chdir(folder)  # the spawned programs' working directory
@@ -122,7 +127,7 @@ class Table:
                     with open(path, "rb") as f:
                         outputs[name] = f.read()
             fresh = traced_calls(binary, folder, [], prepare)
-            existing = traced_calls(binary, folder, self.stale, prepare)
+            existing = traced_calls(binary, folder, self.stale, prepare) if p in checked else None
             self.rows[p] = {"status": status, "outputs": outputs, "calls": {"fresh": fresh, "existing": existing},
                             "peak": peak_kb(binary, folder),
                             "wall": {"fresh": [], "existing": []}, "all faults": [], "kernel": []}
@@ -299,7 +304,11 @@ def retake(measured):
                             "bench/targets.py add their margins to them.", "figures": dict(sorted(measured.items()))},
                   f, indent=1)
         f.write("\n")
-    print(f"\n{len(measured)} figures written to {os.path.relpath(targets.FIGURES_FILE, REPO)}, {len(moved)} moved")
+    targets.FIGURES.clear()
+    targets.FIGURES.update(measured)
+    figures_table.write()
+    print(f"\n{len(measured)} figures written to {os.path.relpath(targets.FIGURES_FILE, REPO)} and listed in "
+          f"bench/README.md and docs/bench.md, {len(moved)} moved")
     for line in moved:
         print(line)
 
@@ -314,6 +323,8 @@ def main():
                         help="build planted regressions in scratch copies and show that --check fails on each")
     parser.add_argument("--plants-fit", action="store_true",
                         help="only say whether each planted edit of the self-test still fits the sources")
+    parser.add_argument("--figures-listed", action="store_true",
+                        help="only say whether bench/README.md lists the figures of bench/figures.json")
     parser.add_argument("--rounds", type=int, default=200, help="timed runs of each program on small inputs")
     parser.add_argument("--big-rounds", type=int, default=20, help="timed runs on 32767-participant inputs")
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build", "bench"))
@@ -321,6 +332,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=6, help="callgrind runs at once")
     args = parser.parse_args()
 
+    if args.figures_listed:
+        sys.exit(figures_table.listed())
     if args.self_test or args.plants_fit:
         import self_test
         sys.exit(self_test.plants_fit() if args.plants_fit else self_test.main(args))
@@ -389,7 +402,7 @@ def main():
         crowded = environment_jobs(bins, pool, startup_files)
 
         for table in tables.values():
-            table.measure(bins, work)
+            table.measure(bins, work, OURS + LAYER_LOOPS)
         os.chdir(REPO)
         print("-- the callgrind runs", file=sys.stderr)
         for table in tables.values():
@@ -455,8 +468,11 @@ def main():
     rows.runs(tables, checks)
     met = checks.print()
     report = {"tables": [t.summary() for t in tables.values()],
-              "growth": {k: {p: {str(n): v for n, v in per.items()} for p, per in f.items()} for k, f in growth.items()},
+              "growth": {kind: {p: {str(n): v for n, v in per.items()} for p, per in figures.items()}
+                         for kind, figures in growth.items()},
               "phases": phases, "sizes": sizes, "key": key_figures,
+              "start-up": {"frameStart": tables["start-up"].rows["pobeda"]["start"]["frameStart"],
+                           "floor before main": tables["start-up"].rows["floor"]["start"]["before main"]},
               "soft_core": None if soft_core is None else {
                   "programs": {f"{p} on {run}": v for (p, run), v in soft_core["programs"].items()},
                   "phases": soft_core["phases"]},

@@ -1,13 +1,16 @@
 """The bench's targets: each the figure the project claims, the margin the
 check allows on top of it, and the baseline it is divided by. Instruction and
-call counts are the same on every run of the same build, so a margin here is
-room for a change of compiler or C library, not for noise; wall times, which a
-busy machine moves, are shown beside them and are never a target.
+call counts and sizes are the same on every run of the same build, so a margin
+here is no room for noise but the schools key's: the whole-program claims
+leave some for a change of compiler or C library, the measured figures of
+bench/figures.json almost none, and are taken again by bench/run.py --retake.
+Wall times, which a busy machine moves, are shown beside them and are never a
+target.
 
 Every baseline is built without the task-file layer: `floor` (an empty
 program), `plain-read` and `plain-copy` (256-byte blocks straight through the
-system calls). The layer-built loops `read-only` and `copy-loop` appear only as
-rows measured against those.
+system calls), and the plain loops of the phase driver. The layer-built loops
+`read-only` and `copy-loop` appear only as rows measured against those.
 """
 
 import json
@@ -131,7 +134,8 @@ STARTUP_MARGIN = 0.02
 # and per call of the driver's number texts and square root.
 SOFT_MARGIN = 0.02
 POBEDA_INPUTS = ("1 2 3 4", "9901 9901 0 0", "32767 32767 0 0")
-SOFT_PROGRAMS = [("pobeda", POBEDA_INPUTS, 1.10), ("pobeda-sci", POBEDA_INPUTS, 1.25), ("schools", ("the contest",), 1.02)]
+SOFT_PROGRAMS = [("pobeda", POBEDA_INPUTS, 1.10), ("pobeda-sci", POBEDA_INPUTS, 1.25),
+                 ("schools", ("the contest",), 1.02)]
 SOFT_PHASES = [phase for phase in PHASES if "number text" in phase[0] or "realToText" in phase[0]] + [
     ("square root, every sum", "measured::squareRoots", ["(anonymous namespace)::rootOf"], "root", None, None,
      "the root of every sum 0 to 32767")]
