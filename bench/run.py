@@ -34,7 +34,7 @@ import adversarial  # noqa: E402
 import checks as rows  # noqa: E402
 import figures_table  # noqa: E402
 import targets  # noqa: E402
-from inputs import BIG, KINDS, contest_input, phase_inputs, ENVIRONMENT_1000  # noqa: E402,F401
+from inputs import BIG, KINDS, ENVIRONMENT_1000, contest_input, distinct_input, phase_inputs  # noqa: E402,F401
 from processes import (OUTPUTS, callgrind, clear_outputs, function_name, instructions, normalise,  # noqa: E402,F401
                        peak_kb, timed_run, traced_calls, write_files)
 

@@ -204,7 +204,8 @@ def build_and_check(name, edits, args, scratch):
         replace_once(os.path.join(tree, file), old, new)
     log = os.path.join(LOGS, f"{slug}.log")
     with open(log, "w") as out:
-        env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL=str(args.jobs))
+        # Two copies are built and checked at once: each has half the jobs.
+        env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL=str(max(1, args.jobs // 2)))
         subprocess.run(["cmake", "--workflow", "--preset", "bench"], cwd=tree, env=env, stdout=out,
                        stderr=subprocess.STDOUT, check=True)
         report = os.path.join(tree, "report")
