@@ -32,20 +32,15 @@ else()
   set(package_extension tar.gz)
   # The archive names the processor where it is not the x86-64 of the
   # plain Linux archive.
-  if(NOT TASKIO_CPU STREQUAL "x86")
+  if(NOT TASKIO_DEBIAN_ARCHITECTURE STREQUAL "amd64")
     set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
   endif()
   # The Debian package puts the programs in /usr/bin and the documents in
   # /usr/share/doc/taskprograms. Its architecture is the one the programs
-  # are built for, not the building machine's, which cpack would ask dpkg
-  # for. The programs are static: the package depends on nothing.
-  if(TASKIO_CPU STREQUAL "aarch64")
-    set(deb_architecture arm64)
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(deb_architecture amd64)
-  else()
-    set(deb_architecture i386)
-  endif()
+  # are built for, as the CPU folder names it (cpu.cmake), not the building
+  # machine's, which cpack would ask dpkg for. The programs are static: the
+  # package depends on nothing.
+  set(deb_architecture ${TASKIO_DEBIAN_ARCHITECTURE})
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)

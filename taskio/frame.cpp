@@ -35,19 +35,17 @@ void onProcessorException(std::uint16_t code, const void* address, bool resetFpu
     pendingIoError = 0;
     // Without the hook a processor exception would end the run by itself.
     if (std::uint16_t code = platform::installExceptionHook(onProcessorException))
-        abortRun(code, __builtin_extract_return_addr(__builtin_return_address(0)), mainFrame);
+        abortRun(code, cpu::returnAddress(), mainFrame);
 }
 
 [[gnu::noinline]] void checkIo() {
     if (pendingIoError == 0) return;
     std::uint16_t code = pendingIoError;
     pendingIoError = 0;
-    abortRun(code, __builtin_extract_return_addr(__builtin_return_address(0)), mainFrame);
+    abortRun(code, cpu::returnAddress(), mainFrame);
 }
 
-[[gnu::noinline]] void failInvalidOperation() {
-    abortRun(207, __builtin_extract_return_addr(__builtin_return_address(0)), mainFrame);
-}
+[[gnu::noinline]] void failInvalidOperation() { abortRun(207, cpu::returnAddress(), mainFrame); }
 
 void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame) {
     runtimeError = RecordedError{true, code, failureAddress, frame};

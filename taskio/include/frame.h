@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "return_address.h"
+
 // Declares a step of a program's main routine: a static member function of
 // the program's state, forced inline so that every checkIo and every trap of
 // the step is at an address of the main routine itself, where the report
@@ -72,7 +74,7 @@ extern std::uint16_t pendingIoError;
 // reaches it only through here.
 [[gnu::always_inline]] inline void frameStart() {
     void setUpRun(const void* mainReturnAddress);
-    setUpRun(__builtin_extract_return_addr(__builtin_return_address(0)));
+    setUpRun(cpu::returnAddress());
 }
 
 // The file becomes closed with that name; touches no file and cannot fail.

@@ -1,4 +1,4 @@
-// The programs of a Linux build for another processor (aarch64) run here
+// The programs of a Linux build for another processor (aarch64, riscv64) run here
 // under qemu-user. This is how the harness starts them, and the one place
 // that names what qemu-user cannot show: a test that meets one of these
 // leaves the emulated run out, citing the reason by its name here.
@@ -28,10 +28,11 @@ inline constexpr const char* runIn16MiB = "qemu-user itself does not start withi
 inline constexpr const char* traceTheProgramAlone =
     "strace of qemu-user sees qemu's own system calls beside the program's";
 
-// aarch64 traps on no floating-point exception and on no integer division:
+// aarch64 and riscv64 trap on no floating-point exception and on no integer division:
 // the probe's operations that raise one exist for x86 alone.
 inline constexpr const char* trapWithoutX86 =
-    "aarch64 traps on no floating-point exception and on no integer division: the operation exists for x86 alone";
+    "the emulated processor traps on no floating-point exception and on no integer division: the operation exists for "
+    "x86 alone";
 
 }  // namespace cannot
 

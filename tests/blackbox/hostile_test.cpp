@@ -44,16 +44,6 @@ std::string spaces(std::size_t count) { return std::string(count, ' '); }
 // pobeda-w1000's input for its widest answer: 995 blanks and "46341".
 const Folder wideInput = {{pobedaIn, file("2147483647 2147483647 0 0")}};
 
-// Injection of one call's failure on one task file.
-std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error, int when) {
-    // The path as the open names it, and as the descriptor's path for the
-    // calls on it.
-    return {"-P", path,
-            "-P", "@" + path,
-            "-e", "trace=" + call,
-            "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(when)};
-}
-
 std::vector<Row> rows() {
     const RunOptions piped{.stdoutThroughPipe = true};
     auto limited = [](rlim_t bytes) { return RunOptions{.stdoutThroughPipe = true, .fileSizeLimit = bytes}; };

@@ -118,6 +118,28 @@ std::optional<std::string> cannotRun(const Row& row) {
 
 }  // namespace
 
+std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error, int when) {
+    // The path as the open names it, and as the descriptor's path for the
+    // calls on it.
+    return {"-P", path,
+            "-P", "@" + path,
+            "-e", "trace=" + call,
+            "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(when)};
+}
+
+std::vector<std::string> commandIn(const TestFolder& folder, const std::vector<std::string>& strace,
+                                   const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> command;
+    if (!strace.empty()) {
+        command = {*findTool("strace"), "-f", "-o", folder.aside("strace.log")};
+        for (const auto& word : strace)
+            command.push_back(word.rfind('@', 0) == 0 ? folder.inWork(word.substr(1)) : word);
+    }
+    command.push_back(programPath(program));
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 void expectRun(const Row& row, std::optional<rlim_t> addressSpace) {
     if (auto reason = cannotRun(row)) GTEST_SKIP() << *reason;
     ASSERT_FALSE(row.fails && (row.status != 0 || row.report)) << "a row gives its code by .fails or by .status";
@@ -125,14 +147,7 @@ void expectRun(const Row& row, std::optional<rlim_t> addressSpace) {
     folder.populate(row.before);
     if (row.unprivileged) folder.handToUnprivilegedUser();
 
-    std::vector<std::string> command;
-    if (!row.strace.empty()) {
-        command = {*findTool("strace"), "-f", "-o", folder.aside("strace.log")};
-        for (const auto& word : row.strace)
-            command.push_back(word.rfind('@', 0) == 0 ? folder.inWork(word.substr(1)) : word);
-    }
-    command.push_back(programPath(row.program));
-    command.insert(command.end(), row.args.begin(), row.args.end());
+    const std::vector<std::string> command = commandIn(folder, row.strace, row.program, row.args);
 
     RunOptions options = row.options;
     options.unprivileged = options.unprivileged || row.unprivileged;

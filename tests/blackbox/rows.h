@@ -63,6 +63,16 @@ struct Row {
 // and checks all it leaves behind.
 void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {});
 
+// The strace words that fail the when-th call of one kind on one task file
+// with the error.
+std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error, int when);
+
+// The command that runs the program with its arguments in the folder, under
+// strace with the words given when there are any ("@name" stands for the
+// absolute path of that entry), its log beside the folder.
+std::vector<std::string> commandIn(const TestFolder& folder, const std::vector<std::string>& strace,
+                                   const std::string& program, const std::vector<std::string>& args = {});
+
 // Shown by GoogleTest in place of the row's bytes.
 void PrintTo(const Row& row, std::ostream* os);
 

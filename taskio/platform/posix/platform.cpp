@@ -269,7 +269,8 @@ ProcessorException outcomeOfSignal(int signal, const siginfo_t& info, std::uintp
             }
         case SIGSEGV: {
             auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
-            bool nearStack = address + stackOverflowReach >= stackPointer &&
+            // Without a known stack pointer no fault counts as an overflow.
+            bool nearStack = stackPointer != 0 && address + stackOverflowReach >= stackPointer &&
                              address < stackPointer + stackOverflowReach;
             return nearStack ? ProcessorException{202, false} : ProcessorException{216, true};
         }

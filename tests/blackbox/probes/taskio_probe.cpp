@@ -7,6 +7,8 @@
 //   bind-in, open-in, close-in        the same for "probe.in"
 //   text:N                            writeText with width N of the first min(N, 255)
 //                                     bytes of "abc...zabc..." to "probe.out"
+//   unchecked-text:N                  the same with no checkIo after it, so that
+//                                     what comes next meets its pending code
 //   eol                               writeLineEnd on "probe.out"
 //   int:W:V                           writeInteger with width W of V to "probe.out"
 //   read-out                          readInteger from "probe.out"
@@ -93,6 +95,9 @@ int main(int argc, char** argv) {
             auto width = static_cast<std::int32_t>(std::strtol(op + 5, nullptr, 10));
             writeText(width, outFile, patternText(width));
             checkIo();
+        } else if (startsWith(op, "unchecked-text:")) {
+            auto width = static_cast<std::int32_t>(std::strtol(op + 15, nullptr, 10));
+            writeText(width, outFile, patternText(width));
         } else if (!std::strcmp(op, "eol")) {
             writeLineEnd(outFile);
             checkIo();

@@ -1,5 +1,5 @@
 // Where a signal stopped the program, read from the signal's context on
-// x86-64 Linux, the one x86 system that reports faults as signals.
+// riscv64 Linux: the kernel's register layout of the signal context.
 #pragma once
 
 #include <ucontext.h>
@@ -10,11 +10,11 @@ namespace taskio::cpu {
 
 // The faulting or interrupted instruction.
 inline const void* instructionOf(const void* context) {
-    return reinterpret_cast<const void*>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+    return reinterpret_cast<const void*>(static_cast<const ucontext_t*>(context)->uc_mcontext.__gregs[REG_PC]);
 }
 
 inline std::uintptr_t stackPointerOf(const void* context) {
-    return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+    return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.__gregs[REG_SP]);
 }
 
 }  // namespace taskio::cpu
