@@ -140,6 +140,10 @@ def startup(table, checks):
     floor = table.rows["floor"]["start"]
     for p in targets.STARTUP:
         start = table.rows[p]["start"]
+        if start["frameStart"] == 0 or start["main"] == 0:
+            checks.add("instructions", f"{p}: the layer's start-up (frameStart)", "not found",
+                       "a call of main and of taskio::setUpRun in its profile", False)
+            continue
         checks.against_figure("instructions", f"{p}: start-up to main", f"start-up to main: {p}",
                               start["before main"] / floor["before main"], targets.STARTUP_MARGIN,
                               "floor's start-up to main")
@@ -154,7 +158,8 @@ def phases(figures, checks):
         phase = figures.get(name)
         case = f"phase {name}: instructions per {unit}"
         if phase is None:
-            checks.add("instructions", case, "not measured", "the phase driver ran no such phase", False, why)
+            checks.add("instructions", case, "not measured", "the phase driver made no call of it or of its plain "
+                       "loop", False, why)
             continue
         if phase["calls"] != phase["plain calls"]:
             checks.add("sanity", f"phase {name}: items", f"{phase['calls']} calls",
@@ -215,6 +220,10 @@ def soft_core(figures, checks):
                                   soft / x87, targets.SOFT_MARGIN, f"the x87 build's ({soft} / {x87})",
                                   ceiling=claim)
     for name, *_ in targets.SOFT_PHASES:
+        if name not in figures["phases"]:
+            checks.add("soft core", f"soft core, {name}: instructions per call", "not measured",
+                       "a phase driver made no call of it", False)
+            continue
         x87, soft = figures["phases"][name]
         checks.against_figure("soft core", f"soft core, {name}: instructions per call", f"soft core: {name}",
                               soft / x87, targets.SOFT_MARGIN, f"the x87 build's ({soft:.1f} / {x87:.1f})")
@@ -228,7 +237,7 @@ def environment(table, figures, checks):
         plain, crowded = table.rows[p]["start"], figures[p]
         checks.add("environment", f"{p}, 1000 environment variables: instructions from main on",
                    f"{crowded['main']} and {plain['main']}", "the same as with none, to the instruction",
-                   crowded["main"] == plain["main"])
+                   crowded["main"] == plain["main"] > 0)
         grown = crowded["before main"] - plain["before main"]
         spread = abs(grown - floor_growth) / floor_growth
         checks.add("environment", f"{p}, 1000 environment variables: start-up to main",

@@ -203,11 +203,15 @@ def phase_figures(dumps):
         if dump is None:
             continue
         count = dump.calls(callees[0], function)[0]
+        if count == 0:
+            continue  # a phase that made no call is not measured
         cost = sum(dump.calls(callee, function)[1] for callee in callees) - dump.calls(targets.READ_BLOCK)[1]
-        figure = {"calls": count, "per call": cost / count if count else 0.0}
-        if plain is not None and plain in by_function:
-            plain_count, plain_cost = by_function[plain].calls(plain_call, plain)
-            figure.update({"plain calls": plain_count, "plain per call": plain_cost / max(plain_count, 1)})
+        figure = {"calls": count, "per call": cost / count}
+        if plain is not None:
+            plain_count, plain_cost = by_function[plain].calls(plain_call, plain) if plain in by_function else (0, 0)
+            if plain_count == 0:
+                continue
+            figure.update({"plain calls": plain_count, "plain per call": plain_cost / plain_count})
         figures[name] = figure
     return figures
 
