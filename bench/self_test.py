@@ -131,10 +131,14 @@ PLANTS = [
     (f"a software core {CORE_SLIP:.0%} dearer", core_edits, {"soft core"},
      [r"^soft core, square root", r"^soft core, number text, no decimals \("]),
     ("an environment read",
-     [("taskio/task_file.cpp", "#include <cstring>\n", "#include <cstdlib>\n#include <cstring>\n"),
+     # A look at every variable, as a search for one does; with no
+     # environment it costs a few instructions, so only the environment rows
+     # can see it.
+     [("taskio/task_file.cpp", "#include <cstring>\n", "#include <unistd.h>\n\n#include <cstring>\n"),
       ("taskio/task_file.cpp", "void bindFile(TaskFile& file, const ShortText& name) {\n",
        "void bindFile(TaskFile& file, const ShortText& name) {\n"
-       "    [[maybe_unused]] const char* volatile trace = std::getenv(\"TASKIO_TRACE\");\n")],
+       "    for (char** variable = environ; *variable != nullptr; ++variable)\n"
+       "        [[maybe_unused]] volatile char first = **variable;\n")],
      {"environment"}, [r"^pobeda, 1000 environment variables: instructions from main on$"]),
 ]
 
