@@ -34,7 +34,7 @@
 //   the leading 52 bits of a NaN's fraction, made quiet, and sets no flag.
 //
 // Everything is computed on the bits with 64- and 128-bit integers (unsigned
-// __int128, so the core is built for 64-bit targets only): no floating-point
+// __int128, so the core is built where the compiler has it): no floating-point
 // instruction runs, so no trap setting or excess precision of the processor
 // can change a result. No heap, no exceptions.
 #pragma once
