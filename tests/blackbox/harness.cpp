@@ -314,7 +314,8 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     }
     words = wine::launched(emulator::launched(words));
     std::vector<char*> argv = execArguments(words);
-    const std::vector<std::string> variables = wine::environment(dropPrivileges);
+    std::vector<std::string> variables = wine::environment(dropPrivileges);
+    if (!options.callLog.empty()) variables.push_back(std::string(emulator::callLogVariable) + "=" + options.callLog);
     std::vector<char*> envp = execArguments(variables);
 
     pid_t pid = ::fork();
@@ -483,12 +484,19 @@ void expectEnded(const Outcome& outcome, int status, std::optional<int> reportCo
 
 Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& command, const std::string& syscalls,
                   std::vector<Call>& calls, std::vector<std::string>* otherLines, const RunOptions& options) {
-    auto strace = findTool("strace");
-    if (!strace) throw std::runtime_error("strace is not installed");
     const std::string log = folder.aside("strace.log");
-    std::vector<std::string> traced = {*strace, "-f", "-y", "-s", "0", "-e", "trace=" + syscalls, "-o", log};
-    traced.insert(traced.end(), command.begin(), command.end());
-    Outcome outcome = runIn(folder, traced, options);
+    Outcome outcome;
+    if (emulator::runsModules()) {
+        RunOptions logged = options;
+        logged.callLog = log;
+        outcome = runIn(folder, command, logged);
+    } else {
+        auto strace = findTool("strace");
+        if (!strace) throw std::runtime_error("strace is not installed");
+        std::vector<std::string> traced = {*strace, "-f", "-y", "-s", "0", "-e", "trace=" + syscalls, "-o", log};
+        traced.insert(traced.end(), command.begin(), command.end());
+        outcome = runIn(folder, traced, options);
+    }
 
     // 1234 write(3</tmp/x/probe.out>, ""..., 256) = 256
     static const std::regex callForm(

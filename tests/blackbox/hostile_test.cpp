@@ -365,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()), rowName)
 // program started at the shell's foreground.
 TEST(BackgroundJob, IsNotEndedBySigint) {
     if (wine::active()) GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition";
+    if (emulator::runsModules()) GTEST_SKIP() << emulator::wasiCannot::raiseASignal;
     // The shell starts the probe itself, under the emulator when there is one.
     std::string probe;
     for (const auto& word :
@@ -393,6 +394,7 @@ TEST(BackgroundJob, IsNotEndedBySigint) {
 // write is held back by strace until the reader is gone.
 TEST(FifoOutput, WhoseReaderLeftGives101) {
     if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo;
+    if (emulator::runsModules()) GTEST_SKIP() << emulator::wasiCannot::injectedSystemCalls;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
@@ -441,7 +443,9 @@ class FixedImageStartUp : public ::testing::TestWithParam<StartUpRow> {};
 TEST_P(FixedImageStartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
     // The Win32 layer's start-up failures: Win32ExceptionHook in its unit tests.
     if (wine::active()) GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
-    // The calls injected into are qemu's own as much as the program's.
+    // The calls injected into are qemu's own as much as the program's, and
+    // node's, not the module's.
+    if (emulator::runsModules()) GTEST_SKIP() << emulator::wasiCannot::injectedSystemCalls;
     if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";

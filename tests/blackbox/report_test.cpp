@@ -170,7 +170,9 @@ TEST(FixedImageReportAddresses, NameTheStartUpAndTheMainRoutine) {
         Report report = runForReport(failing.program, {}, failing.files, failing.code);
         auto frame = functionsAt(*addr2line, program, report.frameAddress);
         ASSERT_FALSE(frame.empty());
-        EXPECT_EQ(frame.front(), wine::startUpFunction()) << failing.name << ": " << joined(frame);
+        const std::string startUp = emulator::runsModules() ? emulator::wasiDifferences::startUpFunction
+                                                            : wine::startUpFunction();
+        EXPECT_EQ(frame.front(), startUp) << failing.name << ": " << joined(frame);
         // The failure point lies in the main routine, maybe in a step inlined
         // into it: main is the outermost function at that address.
         auto failure = functionsAt(*addr2line, program, report.failureAddress);

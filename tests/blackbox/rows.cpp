@@ -107,6 +107,10 @@ bool injectsReadOrWrite(const Row& row) {
 std::optional<std::string> cannotRun(const Row& row) {
     if (auto reason = emulator::cannotRunProbe(row.args)) return reason;
     if (!row.strace.empty() && !findTool("strace")) return "strace is not installed";
+    if (emulator::runsModules()) {
+        if (!row.strace.empty()) return emulator::wasiCannot::injectedSystemCalls;
+        if (!row.held.empty()) return emulator::wasiCannot::refuseAHeldFile;
+    }
     if (!wine::active()) return std::nullopt;
     if (!row.strace.empty() && !injectsReadOrWrite(row)) return wine::posixOnly::injectedSystemCalls;
     if (!row.options.blockedSignals.empty()) return wine::posixOnly::blockedSignals;

@@ -24,7 +24,8 @@ PROGRAM_ROWS(scratchRows());
 
 TEST(FixedImageUntouched, ScratchMakesNoFileCall) {
     if (!findTool("strace")) GTEST_SKIP() << "strace is not installed";
-    if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
+    // The node runner logs the module's calls alone.
+    if (emulator::active() && !emulator::runsModules()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     TestFolder folder;
     const Folder taskFiles = {{pobedaIn, file("1 2 3 4")}, {schoolsIn, file("1\r\nA 1\r\n")}};
     folder.populate(taskFiles);

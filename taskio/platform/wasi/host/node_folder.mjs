@@ -149,16 +149,16 @@ export class NodeFolder {
     crypto.randomFillSync(bytes);
   }
 
-  // The path of the file, as strace would show it: a standard descriptor's
-  // is what the host process has on it.
+  // The path of the file as strace shows it: what the host process has on
+  // the descriptor, a link's target rather than the link.
   describe(handle) {
-    if (handle.path === null) {
+    if (handle.shown === undefined) {
       try {
-        handle.path = fs.readlinkSync(`/proc/self/fd/${handle.fd}`);
+        handle.shown = fs.readlinkSync(`/proc/self/fd/${handle.fd}`);
       } catch {
-        handle.path = `fd ${handle.fd}`;
+        handle.shown = handle.path ?? `fd ${handle.fd}`;
       }
     }
-    return handle.path;
+    return handle.shown;
   }
 }

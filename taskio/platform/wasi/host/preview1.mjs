@@ -56,6 +56,9 @@ export const filetype = { unknown: 0, blockDevice: 1, characterDevice: 2, direct
 export const callSiteDescriptor = 0x7fffffff;
 const folderDescriptor = 3;
 
+// How the call log names the ways of opening, as strace does.
+const openFlags = { create: 'O_CREAT', exclusive: 'O_EXCL', truncate: 'O_TRUNC', append: 'O_APPEND', directory: 'O_DIRECTORY' };
+
 const rights = { read: 1n << 1n, seek: 1n << 2n, tell: 1n << 5n, write: 1n << 6n, readdir: 1n << 14n };
 const allRights = (1n << 30n) - 1n;
 
@@ -143,8 +146,9 @@ export class Preview1 {
     return path;
   }
 
+  // How the call log names the file of a descriptor.
   named(file) {
-    return file.path === null || file.handle === null ? file.path ?? '' : this.folder.describe(file.handle);
+    return file.handle === null ? file.path : this.folder.describe(file.handle);
   }
 
   record(line) {
@@ -353,18 +357,22 @@ export class Preview1 {
           truncate: (oflags & 8) !== 0,
           follow: (lookup & 1) !== 0,
         };
+        const flags = [options.read && options.write ? 'O_RDWR' : options.write ? 'O_WRONLY' : 'O_RDONLY'];
+        for (const [option, flag] of Object.entries(openFlags)) if (options[option]) flags.push(flag);
+        if (!options.follow) flags.push('O_NOFOLLOW');
+        const call = `open("${path}", ${flags.join('|')})`;
         let opened;
         try {
           opened = folder.open(path, options);
         } catch (error) {
-          this.record(`open("${path}") = -1 ${error.message}`);
+          this.record(`${call} = -1 ${error.message}`);
           throw error;
         }
         let next = folderDescriptor + 1;
         while (this.files.has(next)) ++next;
         this.files.set(next, opened.directory ? { handle: null, path } : { handle: opened.handle, path });
         if (opened.directory && opened.handle !== null) folder.close(opened.handle);
-        this.record(`open("${path}") = ${next}`);
+        this.record(`${call} = ${next}`);
         this.view().setUint32(fdPointer, next, true);
       },
       path_filestat_get: (fd, flags, pointer, length, statPointer) => {

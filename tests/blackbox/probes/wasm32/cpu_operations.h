@@ -20,14 +20,15 @@
 // Runs the operation if this CPU has it; false for any other name. Inlined,
 // so that a trap is the main routine's own, where the report names it.
 [[gnu::always_inline]] inline bool runCpuOperation(const char* op) {
-    static volatile std::int32_t zero = 0, minusOne = -1, smallest = INT_MIN;
+    // Both operands read at run time: 1 / x alone the compiler makes a compare.
+    static volatile std::int32_t one = 1, zero = 0, minusOne = -1, smallest = INT_MIN;
     if (!std::strcmp(op, "null-write")) {
         auto* volatile target = reinterpret_cast<volatile std::uint32_t*>(std::uintptr_t{0xFFFFFFFC});
         *target = 1;
     } else if (!std::strcmp(op, "ud2")) {
         __builtin_trap();
     } else if (!std::strcmp(op, "idiv-zero")) {
-        [[maybe_unused]] volatile std::int32_t quotient = 1 / zero;
+        [[maybe_unused]] volatile std::int32_t quotient = one / zero;
     } else if (!std::strcmp(op, "idiv-overflow")) {
         [[maybe_unused]] volatile std::int32_t quotient = smallest / minusOne;
     } else {
