@@ -27,6 +27,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/codes.txt
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_GENERATOR ZIP)
   set(package_extension zip)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  # The modules run on any system: an archive named for WASI, no Debian
+  # package of some processor.
+  set(CPACK_GENERATOR ZIP)
+  set(package_extension zip)
+  set(CPACK_SYSTEM_NAME wasi)
 else()
   set(CPACK_GENERATOR TGZ DEB)
   set(package_extension tar.gz)

@@ -12,9 +12,16 @@
 // its caller left SIGINT ignored, a SIGINT is ignored as the caller asked.
 // The exit status is that of the first run that does not end with 0, or 0.
 //
+// WASI has no lock call, so a module holds none of its task files: the
+// runner keeps one run to a folder instead. It holds each folder for as long
+// as it lives, by a name that only one process can hold at a time and that
+// goes with the process however it ends; a second runner for a folder waits
+// until the first has ended.
+//
 // TASKIO_WASI_CALL_LOG=PATH appends a line for each read, write and other
 // file call of the module to PATH, in strace's form, for the tests.
 import fs from 'node:fs';
+import net from 'node:net';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 import { NodeFolder } from './node_folder.mjs';
 import { reportLines } from './outcome.mjs';
@@ -45,6 +52,27 @@ function fail(message) {
   process.exit(126);
 }
 
+// Holds the folder until this process ends: a socket bound to an abstract
+// name (Linux's) made of the folder's device and inode. Where the system has
+// no abstract names, nothing is held.
+async function holdFolder(folder) {
+  const { dev, ino } = fs.statSync(folder);
+  const name = `\0taskio-wasi-run:${dev}:${ino}`;
+  for (;;) {
+    const holder = net.createServer();
+    const outcome = await new Promise((resolve) => {
+      holder.once('error', (error) => resolve(error.code));
+      holder.listen({ path: name }, () => resolve('held'));
+    });
+    if (outcome === 'held') {
+      holder.unref();
+      return;
+    }
+    if (outcome !== 'EADDRINUSE') return;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 function runOnWorker() {
   const { modulePath, args, folders, logPath } = workerData;
   const bytes = fs.readFileSync(modulePath);
@@ -67,7 +95,7 @@ function runOnWorker() {
   parentPort.postMessage({ status });
 }
 
-function runOnMainThread() {
+async function runOnMainThread() {
   const words = process.argv.slice(2);
   let sigintIgnored = false;
   const folders = [];
@@ -87,18 +115,35 @@ function runOnMainThread() {
     fail(`cannot read ${modulePath}: ${error.message}`);
   }
   const name = modulePath.split('/').pop();
-  const worker = new Worker(new URL(import.meta.url), {
-    workerData: {
-      modulePath,
-      args: [name, ...rest],
-      folders: folders.length > 0 ? folders : ['.'],
-      logPath: process.env.TASKIO_WASI_CALL_LOG || null,
-    },
+  if (folders.length === 0) folders.push('.');
+  let mainReturn = 0;
+  let ending = false;
+  let worker = null;
+  process.on('SIGINT', () => {
+    if (sigintIgnored || ending) return;
+    ending = true;
+    // Before the module started, Ctrl-C ends the waiting runner at once.
+    (worker === null ? Promise.resolve() : worker.terminate()).then(() => {
+      writeReport(217, 0, mainReturn);
+      process.exit(217);
+    });
+  });
+  // In one order for every runner, so that two never wait for each other.
+  const held = folders.map((folder) => {
+    try {
+      return { folder, key: fs.statSync(folder) };
+    } catch (error) {
+      return fail(`cannot run in ${folder}: ${error.message}`);
+    }
+  });
+  held.sort((a, b) => a.key.dev - b.key.dev || a.key.ino - b.key.ino);
+  for (const { folder } of held) await holdFolder(folder);
+  if (ending) return;
+  worker = new Worker(new URL(import.meta.url), {
+    workerData: { modulePath, args: [name, ...rest], folders, logPath: process.env.TASKIO_WASI_CALL_LOG || null },
     stdout: true,
     stderr: true,
   });
-  let mainReturn = 0;
-  let ending = false;
   worker.on('message', (message) => {
     if ('mainReturn' in message) mainReturn = message.mainReturn;
     if ('status' in message) {
@@ -110,15 +155,7 @@ function runOnMainThread() {
   worker.on('exit', () => {
     if (!ending) fail('the module ended without a status');
   });
-  process.on('SIGINT', () => {
-    if (sigintIgnored || ending) return;
-    ending = true;
-    worker.terminate().then(() => {
-      writeReport(217, 0, mainReturn);
-      process.exit(217);
-    });
-  });
 }
 
-if (isMainThread) runOnMainThread();
+if (isMainThread) await runOnMainThread();
 else runOnWorker();
