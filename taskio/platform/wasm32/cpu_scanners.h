@@ -10,9 +10,9 @@ namespace taskio::cpu {
 
 [[gnu::always_inline]] inline std::uint32_t lineEndMask(const std::uint8_t* bytes) {
     const v128_t block = wasm_v128_load(bytes);
-    const v128_t hits = wasm_v128_or(wasm_v128_or(wasm_i8x16_eq(block, wasm_i8x16_splat(10)),
-                                                  wasm_i8x16_eq(block, wasm_i8x16_splat(13))),
-                                     wasm_i8x16_eq(block, wasm_i8x16_splat(26)));
+    const v128_t hits = wasm_v128_or(
+        wasm_v128_or(wasm_i8x16_eq(block, wasm_i8x16_splat(10)), wasm_i8x16_eq(block, wasm_i8x16_splat(13))),
+        wasm_i8x16_eq(block, wasm_i8x16_splat(26)));
     return wasm_i8x16_bitmask(hits);
 }
 
