@@ -1,25 +1,63 @@
-# cmake -D ... -P check-package.cmake: makes the build's archive with cpack and
-# checks that it holds the build's programs, the README and the list of codes,
-# and nothing else; that each is the file of the build; and, in a .tar.gz,
-# that the programs are executable.
+# cmake -D ... -P check-package.cmake: makes the build's packages with cpack,
+# twice, and checks that both runs give the same bytes; that each package
+# holds the build's programs, manual pages and documents, in the order of
+# their names, and nothing else;
+# that each is the file of the build; that the programs are executable and
+# the members owned by root; that the version is the project's; and, for
+# the Debian package, its control fields.
 #
 #   CPACK_COMMAND, CPACK_CONFIG  cpack and the build's CPackConfig.cmake
 #   WORK_DIR                     a folder of the check's own, emptied first
 #   EXTENSION                    tar.gz or zip
 #   BIN_DIR, DOC_DIR             where the programs and the documents go
+#   PAGE_DIR, OVERVIEW_PAGE_DIR  where the manual pages go (Linux)
 #   PROGRAM_DIR                  the built programs
 #   PROGRAMS                     their names, separated by commas
 #   EXECUTABLE_SUFFIX            .exe for the Windows build, else empty
-#   README, CODES                the README and the list of codes
+#   VERSION                      the project's version
+#   BUILD_DIR, SOURCE_DIR        the build and its sources
 #   DEB_ARCHITECTURE             for a Linux build: the architecture of its
-#                                Debian package, checked as the archive is
+#                                Debian package
 string(REPLACE "," ";" programs "${PROGRAMS}")
 
-# The paths the documents and programs must have below top, sorted.
-function(expected_paths top suffix out)
-  set(paths ${top}/${DOC_DIR}/README.md ${top}/${DOC_DIR}/codes.txt)
+# Each member a package must hold, relative to its top, paired with the file
+# of the build it must be, as "member=file".
+set(members "")
+foreach(program IN LISTS programs)
+  list(APPEND members ${BIN_DIR}/${program}${EXECUTABLE_SUFFIX}=${PROGRAM_DIR}/${program}${EXECUTABLE_SUFFIX})
+endforeach()
+if(NOT EXTENSION STREQUAL "zip")
   foreach(program IN LISTS programs)
-    list(APPEND paths ${top}/${BIN_DIR}/${program}${suffix})
+    list(APPEND members ${PAGE_DIR}/man1/${program}.1.gz=${BUILD_DIR}/man/${program}.1.gz)
+  endforeach()
+  list(APPEND members ${OVERVIEW_PAGE_DIR}/man7/taskprograms.7.gz=${BUILD_DIR}/man/taskprograms.7.gz)
+  foreach(document README.md=${SOURCE_DIR}/README.md codes.txt syscalls.txt copyright changelog.gz)
+    # A processor without its list of system calls has none to carry.
+    if(document STREQUAL "syscalls.txt" AND NOT EXISTS ${BUILD_DIR}/syscalls.txt)
+      continue()
+    elseif(NOT document MATCHES "=")
+      set(document ${document}=${BUILD_DIR}/${document})
+    endif()
+    list(APPEND members ${DOC_DIR}/${document})
+  endforeach()
+else()
+  foreach(document README.txt codes.txt LICENSE.txt)
+    list(APPEND members ${document}=${BUILD_DIR}/windows/${document})
+  endforeach()
+endif()
+# The same, with ./ and the path of a bare zip member as cmake -E tar lists it.
+string(REGEX REPLACE "(^|;)\\./" "\\1" members "${members}")
+
+# The member paths below top, sorted.
+function(expected_paths top extra out)
+  set(paths "")
+  foreach(pair IN LISTS members extra)
+    string(REGEX REPLACE "=.*$" "" member "${pair}")
+    if(top STREQUAL "")
+      list(APPEND paths ${member})
+    else()
+      list(APPEND paths ${top}/${member})
+    endif()
   endforeach()
   list(SORT paths)
   set(${out} ${paths} PARENT_SCOPE)
@@ -54,68 +92,105 @@ function(compare_held what)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# Adds to failures each unpacked document or program below root that is not
-# the build's own, byte for byte; shown is how its path begins in the message.
-function(compare_unpacked root shown suffix)
-  set(pairs ${DOC_DIR}/README.md=${README} ${DOC_DIR}/codes.txt=${CODES})
-  foreach(program IN LISTS programs)
-    list(APPEND pairs ${BIN_DIR}/${program}${suffix}=${PROGRAM_DIR}/${program}${suffix})
-  endforeach()
-  foreach(pair IN LISTS pairs)
-    string(REPLACE "=" ";" pair ${pair})
-    list(GET pair 0 packed)
-    list(GET pair 1 built)
+# Adds to failures each unpacked member below root that is not the build's
+# own file, byte for byte.
+function(compare_unpacked root)
+  foreach(pair IN LISTS members)
+    string(REGEX REPLACE "=.*$" "" packed "${pair}")
+    string(REGEX REPLACE "^[^=]*=" "" built "${pair}")
     if(EXISTS ${root}/${packed})
-      execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/${packed} ${built}
-        RESULT_VARIABLE differ)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${root}/${packed} ${built} RESULT_VARIABLE differ)
       if(NOT differ EQUAL 0)
-        list(APPEND failures "${shown}${packed} differs from ${built}")
+        list(APPEND failures "${packed} differs from ${built}")
       endif()
     endif()
   endforeach()
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
+# Two runs of cpack, a second apart, into folders of their own: every package
+# of the second is the first's, byte for byte.
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND ${CPACK_COMMAND} --config ${CPACK_CONFIG} -B ${WORK_DIR}
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack failed (${status}):\n${output}")
+foreach(run first second)
+  file(MAKE_DIRECTORY ${WORK_DIR}/${run})
+  execute_process(COMMAND ${CPACK_COMMAND} --config ${CPACK_CONFIG} -B ${WORK_DIR}/${run}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cpack failed (${status}):\n${output}")
+  endif()
+  file(GLOB packages_${run} LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/${run} ${WORK_DIR}/${run}/*.*)
+  list(FILTER packages_${run} INCLUDE REGEX "\\.(tar\\.gz|zip|deb)$")
+  if(run STREQUAL "first")
+    execute_process(COMMAND sleep 1)
+  endif()
+endforeach()
+if(NOT packages_first STREQUAL packages_second)
+  message(FATAL_ERROR "two runs of cpack made \"${packages_first}\" and \"${packages_second}\"")
 endif()
+set(differing "")
+foreach(package IN LISTS packages_first)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/first/${package} ${WORK_DIR}/second/${package}
+    RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    list(APPEND differing ${package})
+  endif()
+endforeach()
+if(differing)
+  message(FATAL_ERROR "two runs of cpack, a second apart, made different bytes of ${differing}")
+endif()
+set(WORK_DIR ${WORK_DIR}/first)
 
-file(GLOB archives LIST_DIRECTORIES false RELATIVE ${WORK_DIR} ${WORK_DIR}/*.*)
-list(FILTER archives EXCLUDE REGEX "\\.(sha256|txt|json|deb)$")
-if(NOT archives MATCHES "^[^;]+\\.${EXTENSION}$")
-  message(FATAL_ERROR "cpack made \"${archives}\", not one .${EXTENSION} archive")
+set(archives ${packages_first})
+list(FILTER archives EXCLUDE REGEX "\\.deb$")
+if(NOT archives MATCHES "^[^;]+-${VERSION}-[^;]+\\.${EXTENSION}$")
+  message(FATAL_ERROR "cpack made \"${archives}\", not one .${EXTENSION} archive of version ${VERSION}")
 endif()
 set(archive ${WORK_DIR}/${archives})
-string(REGEX REPLACE "\\.${EXTENSION}$" "" top ${archives})
+set(failures "")
 
-expected_paths(${top} "${EXECUTABLE_SUFFIX}" expected)
+# The archive: a .tar.gz holds everything below one folder named after it,
+# a .zip everything at its top, as a Windows user unpacks it.
+if(EXTENSION STREQUAL "zip")
+  set(top "")
+  set(member_pattern "^(.*)$")
+else()
+  string(REGEX REPLACE "\\.${EXTENSION}$" "" top ${archives})
+  set(member_pattern "^${top}/(.*)$")
+endif()
+expected_paths("${top}" "" expected)
 listing_of(${archive} listing ${CMAKE_COMMAND} -E tar tvf ${archive})
 set(held "")
-set(failures "")
 foreach(entry IN LISTS listing)
   # A verbose entry: mode, links, owner, group, size, date, path.
-  if(NOT entry MATCHES "^([-dlrwxsStT]+) .* (${top}/.*)$")
-    list(APPEND failures "an entry outside ${top}/: ${entry}")
+  if(NOT entry MATCHES "^([-dlrwxsStT]+) +[0-9]+ ([^ ]+) +([^ ]+) +[0-9]+ .* ([^ ]+)$")
+    list(APPEND failures "an entry not understood: ${entry}")
     continue()
   endif()
   set(mode ${CMAKE_MATCH_1})
-  set(path ${CMAKE_MATCH_2})
+  set(owner ${CMAKE_MATCH_2}/${CMAKE_MATCH_3})
+  set(path ${CMAKE_MATCH_4})
+  if(NOT path MATCHES "${member_pattern}")
+    list(APPEND failures "an entry outside ${top}/: ${entry}")
+    continue()
+  endif()
+  if(EXTENSION STREQUAL "tar.gz" AND NOT owner MATCHES "^(root|0)/(root|0)$")
+    list(APPEND failures "${path} belongs to ${owner}, not root/root")
+  endif()
   if(mode MATCHES "^d" OR path MATCHES "/$")
     continue()
   endif()
   list(APPEND held ${path})
-  if(EXTENSION STREQUAL "tar.gz" AND path MATCHES "/${BIN_DIR}/" AND NOT mode MATCHES "^-..x..x..x")
+  if(EXTENSION STREQUAL "tar.gz" AND path MATCHES "/${BIN_DIR}/" AND NOT mode MATCHES "^-rwxr-xr-x$")
     list(APPEND failures "${path} is not executable: ${mode}")
   endif()
 endforeach()
+set(listed_order ${held})
 list(SORT held)
+if(NOT listed_order STREQUAL held)
+  list(APPEND failures "the archive's members are not in the order of their names")
+endif()
 compare_held(archive)
 
-# The files themselves: each the one of the build, byte for byte.
 set(unpacked ${WORK_DIR}/unpacked)
 file(MAKE_DIRECTORY ${unpacked})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${archive} WORKING_DIRECTORY ${unpacked}
@@ -123,23 +198,44 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${archive} WORKING_DIRECTORY 
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot unpack ${archive}: ${errors}")
 endif()
-compare_unpacked(${unpacked}/${top} "" "${EXECUTABLE_SUFFIX}")
+compare_unpacked(${unpacked}/${top})
+# What a Windows user reads has the line ends of Windows.
+if(EXTENSION STREQUAL "zip")
+  foreach(document README.txt codes.txt LICENSE.txt)
+    # By its bytes: file(READ) of a text drops its CRs.
+    file(READ ${unpacked}/${document} text HEX)
+    string(REGEX REPLACE "(..)" "\\1;" bytes "${text}")
+    string(REPLACE "0d;0a;" "" without_crlf "${bytes}")
+    if(without_crlf MATCHES "(^|;)(0a|0d);" OR bytes STREQUAL without_crlf)
+      list(APPEND failures "${document} has a line end other than CR LF")
+    endif()
+  endforeach()
+endif()
+set(codes ${unpacked}/${top}/${DOC_DIR}/codes.txt)
+if(EXISTS ${codes})
+  file(STRINGS ${codes} codes_title LIMIT_COUNT 1)
+  if(NOT codes_title MATCHES "version ${VERSION}$")
+    list(APPEND failures "codes.txt begins \"${codes_title}\", not with version ${VERSION}")
+  endif()
+endif()
 
 if(failures)
   list(JOIN failures "\n" failures)
   message(FATAL_ERROR "${archive}:\n${failures}")
 endif()
 list(LENGTH held count)
-message(STATUS "${archives} holds the ${count} files expected")
+message(STATUS "${archives} holds the ${count} files expected, the same bytes from two runs")
 
 if(NOT DEB_ARCHITECTURE)
   return()
 endif()
-# The Debian package: the same files under /usr, owned by root, the programs
-# executable, each the file of the build; and its control fields.
-file(GLOB debs LIST_DIRECTORIES false RELATIVE ${WORK_DIR} ${WORK_DIR}/*.deb)
-if(NOT debs MATCHES "^[^;]+_${DEB_ARCHITECTURE}\\.deb$")
-  message(FATAL_ERROR "cpack made \"${debs}\", not one Debian package for ${DEB_ARCHITECTURE}")
+# The Debian package: the same files under /usr, and lintian's notes, owned
+# by root, the programs executable, each the file of the build; and its
+# control fields.
+set(debs ${packages_first})
+list(FILTER debs INCLUDE REGEX "\\.deb$")
+if(NOT debs MATCHES "^[^;]+_${VERSION}_${DEB_ARCHITECTURE}\\.deb$")
+  message(FATAL_ERROR "cpack made \"${debs}\", not one Debian package of ${VERSION} for ${DEB_ARCHITECTURE}")
 endif()
 set(deb ${WORK_DIR}/${debs})
 find_program(DPKG_DEB dpkg-deb)
@@ -159,10 +255,16 @@ endforeach()
 if(NOT field_Architecture STREQUAL DEB_ARCHITECTURE)
   list(APPEND failures "Architecture is \"${field_Architecture}\", not ${DEB_ARCHITECTURE}")
 endif()
-if(NOT debs STREQUAL "${field_Package}_${field_Version}_${field_Architecture}.deb")
-  list(APPEND failures "the file name ${debs} is not that of package ${field_Package} ${field_Version}")
+if(NOT field_Version STREQUAL VERSION)
+  list(APPEND failures "Version is \"${field_Version}\", not the project's ${VERSION}")
 endif()
-foreach(field Package Version Maintainer Description)
+if(NOT field_Maintainer MATCHES "^[^<]+ <[^@<>]+@[^@<>.]+\\.[^@<>]+>$" OR field_Maintainer MATCHES "@localhost>")
+  list(APPEND failures "Maintainer \"${field_Maintainer}\" is no name and mail address")
+endif()
+if(NOT field_Description MATCHES "/usr/${BIN_DIR}")
+  list(APPEND failures "the description does not say where the programs are: ${field_Description}")
+endif()
+foreach(field Package Version Description)
   if(field_${field} STREQUAL "")
     list(APPEND failures "the control field ${field} is empty")
   endif()
@@ -172,7 +274,7 @@ if(NOT field_Depends STREQUAL "")
   list(APPEND failures "the package depends on \"${field_Depends}\"")
 endif()
 
-expected_paths(./usr "" expected)
+expected_paths(./usr "share/lintian/overrides/taskprograms=" expected)
 listing_of(${deb} listing ${DPKG_DEB} -c ${deb})
 set(held "")
 foreach(entry IN LISTS listing)
@@ -193,9 +295,15 @@ foreach(entry IN LISTS listing)
   list(APPEND held ${path})
   if(path MATCHES "^\\./usr/${BIN_DIR}/" AND NOT mode MATCHES "^-rwxr-xr-x$")
     list(APPEND failures "${path} is not an executable of mode 0755: ${mode}")
+  elseif(NOT path MATCHES "^\\./usr/${BIN_DIR}/" AND NOT mode MATCHES "^-rw-r--r--$")
+    list(APPEND failures "${path} is not a file of mode 0644: ${mode}")
   endif()
 endforeach()
+set(listed_order ${held})
 list(SORT held)
+if(NOT listed_order STREQUAL held)
+  list(APPEND failures "the package's members are not in the order of their names")
+endif()
 compare_held(package)
 
 set(unpacked ${WORK_DIR}/unpacked-deb)
@@ -204,7 +312,7 @@ execute_process(COMMAND ${DPKG_DEB} -x ${deb} ${unpacked} RESULT_VARIABLE status
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot unpack ${deb}: ${errors}")
 endif()
-compare_unpacked(${unpacked}/usr /usr/ "")
+compare_unpacked(${unpacked}/usr)
 
 if(failures)
   list(JOIN failures "\n" failures)

@@ -44,35 +44,26 @@ void flushBuffer(TaskFile& file) {
     if (std::uint16_t code = platform::writeBlock(file.handle, file.buffer, pending)) pendingIoError = code;
 }
 
-void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
-    while (count > static_cast<std::uint32_t>(TaskFile::bufferSize - file.writePos)) {
-        std::uint16_t room = TaskFile::bufferSize - file.writePos;
-        std::memcpy(file.buffer + file.writePos, bytes, room);
-        file.writePos = TaskFile::bufferSize;
-        bytes += room;
-        count -= room;
+void putInBlocks(TaskFile& file, const std::uint8_t* bytes, std::uint8_t fill, std::uint32_t count) {
+    for (;;) {
+        const std::uint32_t room = TaskFile::bufferSize - file.writePos;
+        const std::uint32_t part = count < room ? count : room;
+        if (bytes != nullptr) {
+            std::memcpy(file.buffer + file.writePos, bytes, part);
+            bytes += part;
+        } else {
+            std::memset(file.buffer + file.writePos, fill, part);
+        }
+        file.writePos = static_cast<std::uint16_t>(file.writePos + part);
+        count -= part;
+        if (count == 0) return;
         flushBuffer(file);
         if (pendingIoError != 0) return;
     }
-    std::memcpy(file.buffer + file.writePos, bytes, count);
-    file.writePos = static_cast<std::uint16_t>(file.writePos + count);
-}
-
-void putRepeated(TaskFile& file, std::uint8_t byte, std::uint32_t count) {
-    while (count > static_cast<std::uint32_t>(TaskFile::bufferSize - file.writePos)) {
-        std::uint16_t room = TaskFile::bufferSize - file.writePos;
-        std::memset(file.buffer + file.writePos, byte, room);
-        file.writePos = TaskFile::bufferSize;
-        count -= room;
-        flushBuffer(file);
-        if (pendingIoError != 0) return;
-    }
-    std::memset(file.buffer + file.writePos, byte, count);
-    file.writePos = static_cast<std::uint16_t>(file.writePos + count);
 }
 
 void putPadded(TaskFile& file, std::uint32_t padding, const std::uint8_t* bytes, std::uint32_t length) {
-    putRepeated(file, ' ', padding);
+    if (padding != 0) putInBlocks(file, nullptr, ' ', padding);
     if (pendingIoError == 0) putBytes(file, bytes, length);
     endWrite(file);
 }

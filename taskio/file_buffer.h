@@ -33,17 +33,18 @@ inline int peekByte(TaskFile& file) {
 // leaves 101 pending when the write fails or is short.
 void flushBuffer(TaskFile& file);
 
-// Adds bytes to the output of a file open for writing: whenever they overflow
-// the buffer, the buffer is filled up and passed on as one block of 256
-// bytes. A buffer left exactly full stays until the next byte or closeFile.
-void putOverflowing(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count);
+// Adds count bytes to the output of a file open for writing, those at bytes
+// or, when bytes is null, count copies of fill: whenever they overflow the
+// buffer, the buffer is filled up and passed on as one block of 256 bytes. A
+// buffer left exactly full stays until the next byte or closeFile.
+void putInBlocks(TaskFile& file, const std::uint8_t* bytes, std::uint8_t fill, std::uint32_t count);
+// The same for bytes that fit, inline.
 inline void putBytes(TaskFile& file, const std::uint8_t* bytes, std::uint32_t count) {
     if (count > static_cast<std::uint32_t>(TaskFile::bufferSize - file.writePos))
-        return putOverflowing(file, bytes, count);
+        return putInBlocks(file, bytes, 0, count);
     std::memcpy(file.buffer + file.writePos, bytes, count);
     file.writePos = static_cast<std::uint16_t>(file.writePos + count);
 }
-void putRepeated(TaskFile& file, std::uint8_t byte, std::uint32_t count);
 
 // The end of a write operation: a character device gets its bytes now.
 inline void endWrite(TaskFile& file) {

@@ -12,16 +12,25 @@ namespace {
 
 constexpr std::uint64_t quietBit = std::uint64_t{1} << 62;
 constexpr std::uint64_t half = std::uint64_t{1} << 63;
+// The double that the x87 stores for an operand it rejects: its default NaN.
+constexpr std::uint64_t defaultNaNBits = 0xFFF8000000000000;
 
 Unpacked unpack(SoftExtended a) {
     if (isNormal(a)) return normal(a);
     const bool negative = (a.signAndExponent & signBit) != 0;
-    const int field = a.signAndExponent & 0x7FFF;
+    const unsigned field = a.signAndExponent & 0x7FFF;
     const std::uint64_t significand = a.significand;
-    if (field == infinityField) return {(significand << 1) == 0 ? Kind::infinity : Kind::nan, negative, 0, significand};
-    if (significand == 0) return {Kind::zero, negative, 0, 0};
+    const Kind kind = detail::kindOf(significand, field);
+    if (kind != Kind::finite) return {kind, negative, 0, significand};
     const int shift = std::countl_zero(significand);
-    return {Kind::finite, negative, (field == 0 ? 1 : field) - exponentBias - shift, significand << shift};
+    return {Kind::finite, negative, detail::exponentReadAs(significand, field) - exponentBias - shift,
+            significand << shift};
+}
+
+// An operand of an encoding the x87 rejects makes any operation invalid,
+// even with a NaN beside it.
+bool eitherUnsupported(const Unpacked& x, const Unpacked& y) {
+    return x.kind == Kind::unsupported || y.kind == Kind::unsupported;
 }
 
 // The default NaN of an invalid operation.
@@ -47,26 +56,30 @@ SoftExtended nanResult(SoftExtended a, const Unpacked& x, SoftExtended b, const 
 // A finite non-zero value put back in its normal encoding.
 SoftExtended pack(const Unpacked& x) { return roundAndPack(x.negative, x.exponent, Wide{x.significand} << 64); }
 
-// -1, 0 or 1 as a is below, equal to or above b; 2 when either is a NaN.
-// Without the sign, the exponent and then the significand order the values,
-// zeros, denormals and infinities included; a pseudo-denormal counts with the
-// exponent it is read with.
+// The magnitude as one number that orders as the values do: the kind, then
+// the exponent, then the significand.
+Wide magnitudeKey(const Unpacked& x) {
+    const auto exponent = static_cast<std::uint32_t>(x.exponent + 2 * exponentBias);
+    return (Wide{static_cast<std::uint32_t>(x.kind)} << 96) | (Wide{exponent} << 64) | x.significand;
+}
+
+// -1, 0 or 1 as x is below, equal to or above y; 2 when they are unordered:
+// either is a NaN or of an encoding the x87 rejects.
+[[gnu::always_inline]] inline int order(const Unpacked& x, const Unpacked& y) {
+    if (x.kind >= Kind::nan || y.kind >= Kind::nan) return 2;
+    if (x.kind == Kind::zero && y.kind == Kind::zero) return 0;
+    if (x.negative != y.negative) return x.negative ? -1 : 1;
+    const Wide keyX = magnitudeKey(x);
+    const Wide keyY = magnitudeKey(y);
+    const int magnitude = keyX < keyY ? -1 : keyX > keyY ? 1 : 0;
+    return x.negative ? -magnitude : magnitude;
+}
+
+// Two normal operands, as the number texts compare, are ordered without a
+// call.
 int compare(SoftExtended a, SoftExtended b) {
-    auto magnitudeKey = [](SoftExtended v) {
-        unsigned field = v.signAndExponent & 0x7FFF;
-        if (field == 0 && (v.significand & integerBit) != 0) field = 1;
-        return (Wide{field} << 64) | v.significand;
-    };
-    const Wide x = magnitudeKey(a);
-    const Wide y = magnitudeKey(b);
-    const Wide infinityKey = (Wide{infinityField} << 64) | integerBit;
-    if (x > infinityKey || y > infinityKey) return 2;
-    const bool negativeA = (a.signAndExponent & signBit) != 0;
-    const bool negativeB = (b.signAndExponent & signBit) != 0;
-    if (x == 0 && y == 0) return 0;
-    if (negativeA != negativeB) return negativeA ? -1 : 1;
-    const int magnitude = x < y ? -1 : x > y ? 1 : 0;
-    return negativeA ? -magnitude : magnitude;
+    if (isNormal(a) && isNormal(b)) return order(normal(a), normal(b));
+    return order(unpack(a), unpack(b));
 }
 
 // floor(sqrt(n)) for n from 2^126 to 2^128 - 1; remainder is left at
@@ -101,6 +114,7 @@ std::uint64_t integerSquareRoot(Wide n, Wide& remainder) {
 SoftExtended addAny(SoftExtended a, SoftExtended b, bool negateB) {
     const Unpacked x = unpack(a);
     Unpacked y = unpack(b);
+    if (eitherUnsupported(x, y)) return invalidOperation();
     if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
     y.negative = y.negative != negateB;
     if (x.kind == Kind::infinity) {
@@ -117,6 +131,7 @@ SoftExtended addAny(SoftExtended a, SoftExtended b, bool negateB) {
 SoftExtended multiplyAny(SoftExtended a, SoftExtended b) {
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
+    if (eitherUnsupported(x, y)) return invalidOperation();
     if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
     const bool negative = x.negative != y.negative;
     if (x.kind == Kind::infinity || y.kind == Kind::infinity) {
@@ -131,6 +146,7 @@ SoftExtended multiplyAny(SoftExtended a, SoftExtended b) {
 SoftExtended divideAny(SoftExtended a, SoftExtended b) {
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
+    if (eitherUnsupported(x, y)) return invalidOperation();
     if (x.kind == Kind::nan || y.kind == Kind::nan) return nanResult(a, x, b, y);
     const bool negative = x.negative != y.negative;
     if (x.kind == Kind::infinity) return y.kind == Kind::infinity ? invalidOperation() : infinity(negative);
@@ -182,11 +198,17 @@ SoftExtended::SoftExtended(double value) {
 }
 
 SoftExtended::operator double() const {
-    const Unpacked x = unpack(*this);
+    // Built from the fields read here, not *this passed whole: GCC 12 then
+    // takes the conversion for one that reads nothing through this, once
+    // unpack's argument is split into scalars, and drops a caller's store of
+    // the value it converts.
+    const Unpacked x = unpack({significand, signAndExponent});
     const std::uint64_t sign = x.negative ? std::uint64_t{1} << 63 : 0;
     const std::uint64_t infinityBits = sign | (std::uint64_t{0x7FF} << 52);
     std::uint64_t bits = sign;
-    if (x.kind == Kind::nan) {
+    if (x.kind == Kind::unsupported) {
+        bits = defaultNaNBits;
+    } else if (x.kind == Kind::nan) {
         bits = infinityBits | ((x.significand << 1) >> 12) | (std::uint64_t{1} << 51);
     } else if (x.kind == Kind::infinity) {
         bits = infinityBits;
@@ -222,6 +244,7 @@ SoftExtended::operator double() const {
 
 SoftExtended squareRoot(SoftExtended a) {
     const Unpacked x = unpack(a);
+    if (x.kind == Kind::unsupported) return invalidOperation();
     if (x.kind == Kind::nan) return nanResult(a, x, a, x);
     if (x.kind == Kind::zero) return zero(x.negative);
     if (x.negative) return invalidOperation();

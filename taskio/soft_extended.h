@@ -21,22 +21,26 @@
 //   sticky: only clearSoftExtendedFlags clears them. No other flag is kept.
 // - A NaN operand gives that NaN made quiet; a signalling one sets
 //   invalidFlag. Which NaN's payload is kept when both operands are NaNs is
-//   outside the contract, and so are the encodings the
-//   x87 itself rejects: unnormals (a non-zero exponent without the integer
-//   bit) and pseudo-infinities and pseudo-NaNs (exponent 7FFF without it).
-//   Pseudo-denormals (exponent 0 with the integer bit) are read as the x87
-//   reads them.
+//   outside the contract.
+// - Encodings are read as the x87 reads them. Exponent 0 with the integer
+//   bit set (a pseudo-denormal) is read as a denormal, with the exponent of
+//   1. Any other exponent without the integer bit (an unnormal, or at 7FFF a
+//   pseudo-infinity or a pseudo-NaN) is an invalid operand: the operation
+//   gives the default NaN and sets invalidFlag, even beside a NaN; it
+//   compares unordered with everything and converts to double as the
+//   double's default NaN (FFF8000000000000).
 // - Comparisons are those of IEEE 754: -0 equals +0, and a NaN compares
-//   unequal to everything, itself included.
+//   unequal to everything, itself included. They set no flag.
 // - Conversions from int32, int64 and double are exact (a signalling NaN
 //   becomes quiet and sets invalidFlag); the conversion to double rounds to
 //   nearest even, with double denormals and overflow to an infinity, keeps
 //   the leading 52 bits of a NaN's fraction, made quiet, and sets no flag.
 //
 // Everything is computed on the bits with 64- and 128-bit integers (unsigned
-// __int128, so the core is built where the compiler has it): no floating-point
-// instruction runs, so no trap setting or excess precision of the processor
-// can change a result. No heap, no exceptions.
+// __int128, so the core is built where the compiler has that type): no
+// floating-point instruction runs, so no trap setting or excess precision of
+// the processor can change a result. No heap, no exceptions. How a value is
+// rounded and how an encoding is read are headers of soft_extended_steps/.
 #pragma once
 
 #include <bit>

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "operand_encoding.h"
 #include "round_to_nearest_even.h"
 
 namespace taskio {
@@ -21,7 +22,7 @@ constexpr int exponentBias = 16383;
 constexpr int infinityField = 0x7FFF;
 constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
 
-enum class Kind : std::uint8_t { zero, finite, infinity, nan };
+using Kind = detail::OperandKind;
 
 // A value taken apart. A finite one has its significand normalised (integer
 // bit set) and exponent is the unbiased exponent of that bit, also for a
@@ -33,8 +34,11 @@ struct Unpacked {
     std::uint64_t significand;
 };
 
-// A non-zero finite value with an exponent above 0: its integer bit is set.
-inline bool isNormal(SoftExtended a) { return static_cast<unsigned>((a.signAndExponent & 0x7FFF) - 1) < 0x7FFEu; }
+// A non-zero finite value with an exponent above 0 and its integer bit set:
+// the common case, which every operation tests for first.
+inline bool isNormal(SoftExtended a) {
+    return (a.significand & integerBit) != 0 && static_cast<unsigned>((a.signAndExponent & 0x7FFF) - 1) < 0x7FFEu;
+}
 
 inline bool isZero(SoftExtended a) { return a.significand == 0 && (a.signAndExponent & 0x7FFF) == 0; }
 

@@ -1,6 +1,7 @@
 #include "emulator.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -85,6 +86,29 @@ std::optional<std::string> cannotRunProbe(const std::vector<std::string>& operat
             return std::string(cannot::trapWithoutX86);
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> cannotSend(int signal) {
+    if (runsModules()) {
+        if (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL)
+            return std::string(wasiCannot::answerASentFaultSignal);
+        if (signal == SIGUSR1) return std::string(wasiCannot::answerSigusr1);
+        if (signal == SIGINT) return std::string(wasiCannot::stopInsideARead);
+        if (signal == 33) return std::string(wasiCannot::deliverSignal33);
+        return std::nullopt;
+    }
+    if (active() && signal == 33) return std::string(cannot::deliverSignal33);
+    return std::nullopt;
+}
+
+std::optional<std::string> cannotHoldPending(const std::vector<int>& signals) {
+    // The node runner's shell script takes a pending signal away before node
+    // starts and has the run end as by Ctrl-C.
+    if (!active() || runsModules()) return std::nullopt;
+    for (int signal : signals)
+        if (signal == SIGSEGV || signal == SIGFPE || signal == SIGILL)
+            return std::string(cannot::holdAPendingFaultSignal);
     return std::nullopt;
 }
 

@@ -11,15 +11,6 @@
 namespace blackbox {
 namespace {
 
-// The bytes the probe's text:N writes: blanks up to the width, then the first
-// min(N, 255) bytes of the alphabet repeated.
-std::string probeText(int width) {
-    int length = width > 255 ? 255 : width;
-    std::string text(static_cast<std::size_t>(width - length), ' ');
-    for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
-    return text;
-}
-
 std::vector<Row> buildFrameProbeRows() {
     const std::vector<std::string> writeOut = {"bind-out", "open-out"};
     auto probe = [&](std::vector<std::string> ops) {
@@ -94,6 +85,14 @@ std::vector<Row> buildFrameProbeRows() {
          .program = "taskio-probe",
          .args = probe({"text:600", "close-out"}),
          .changes = {{probeOut, file(probeText(600))}}},
+        // An open closes the file first: a close whose pass-on fails ends
+        // the run there, and the file keeps the blocks it was given.
+        {.name = "probe_reopen_whose_close_fails_keeps_the_blocks_101",
+         .program = "taskio-probe",
+         .args = probe({"text:300", "open-out"}),
+         .strace = inject("write", probeOut, "EIO", 2),
+         .fails = 101,
+         .changes = {{probeOut, file(probeText(300).substr(0, 256))}}},
         {.name = "probe_numbers_and_line_ends",
          .program = "taskio-probe",
          .args = probe({"int:5:-42", "eol", "int:0:7", "text:3", "eol", "close-out"}),
@@ -110,6 +109,19 @@ std::vector<Row> buildFrameProbeRows() {
         {.name = "probe_stack_overflow_202", .program = "taskio-probe", .args = {"recurse"}, .fails = 202},
         {.name = "probe_illegal_instruction_216", .program = "taskio-probe", .args = {"ud2"}, .fails = 216},
         {.name = "probe_interrupt_217", .program = "taskio-probe", .args = {"sigint"}, .fails = 217},
+        // A signal or a fault between a failed write and its check ends the
+        // run with its own report: the code the write left pending does not
+        // hold the report back.
+        {.name = "probe_interrupt_after_a_failed_write_217",
+         .program = "taskio-probe",
+         .args = probe({"unchecked-text:300", "sigint"}),
+         .before = {{probeOut, symlinkTo("/dev/full")}},
+         .fails = 217},
+        {.name = "probe_fault_after_a_failed_write_207",
+         .program = "taskio-probe",
+         .args = probe({"unchecked-text:300", "sqrt-neg"}),
+         .before = {{probeOut, symlinkTo("/dev/full")}},
+         .fails = 207},
         {.name = "probe_ctrl_c_217",
          .program = "taskio-probe",
          .args = probe({"spin"}),
@@ -132,7 +144,7 @@ std::vector<Row> buildFrameProbeRows() {
     // under wine (wine::differences::integerOverflowIsDivisionByZero) as on
     // Linux.
     if (wine::active())
-        std::erase_if(table, [](const Row& row) { return row.args == std::vector<std::string>{"sigint"}; });
+        std::erase_if(table, [](const Row& row) { return std::ranges::count(row.args, "sigint") != 0; });
     return table;
 }
 

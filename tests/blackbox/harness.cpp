@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ void observe(const std::string& root, const std::string& prefix, std::map<std::s
             char target[4096];
             ssize_t n = ::readlink(path.c_str(), target, sizeof target);
             seen.entry.bytes.assign(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISFIFO(status.st_mode)) {
+            seen.entry.kind = Entry::Kind::fifo;
         } else if (S_ISREG(status.st_mode)) {
             seen.entry.kind = Entry::Kind::file;
             seen.entry.bytes = readEntry(path, status.st_mode & 07777);
@@ -95,6 +98,7 @@ const char* kindName(Entry::Kind kind) {
         case Entry::Kind::file: return "file";
         case Entry::Kind::directory: return "directory";
         case Entry::Kind::symlink: return "symlink";
+        case Entry::Kind::fifo: return "FIFO";
         case Entry::Kind::absent: return "absent";
     }
     return "?";
@@ -105,6 +109,25 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 void stamp(const std::string& path) {
     timespec times[2] = {stampedTime, stampedTime};
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + path);
+}
+
+// Whether the process is inside a read: the system call one of its threads
+// is in, by the number its line in /proc starts with, is read. An emulated
+// program's is the emulator's own read on its behalf, a module's a read of
+// the node runner's worker thread. Where /proc does not tell, it counts as
+// reading, so that a run is interrupted still, if less surely.
+bool insideRead(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (dir == nullptr) return true;
+    bool reading = false;
+    while (dirent* task = ::readdir(dir)) {
+        if (task->d_name[0] == '.') continue;
+        const auto call = readFile(tasks + "/" + task->d_name + "/syscall");
+        reading = reading || (call && call->rfind(std::to_string(SYS_read) + " ", 0) == 0);
+    }
+    ::closedir(dir);
+    return reading;
 }
 
 // The strings as execve takes them, ending with a null pointer; they point
@@ -125,6 +148,7 @@ Entry unreadable(std::string bytes) { return Entry{Entry::Kind::file, std::move(
 Entry readOnly(std::string bytes) { return Entry{Entry::Kind::file, std::move(bytes), mode_t{0444}}; }
 Entry directory() { return Entry{Entry::Kind::directory, "", std::nullopt}; }
 Entry symlinkTo(std::string target) { return Entry{Entry::Kind::symlink, std::move(target), std::nullopt}; }
+Entry fifo() { return Entry{Entry::Kind::fifo, "", std::nullopt}; }
 Entry absent() { return Entry{Entry::Kind::absent, "", std::nullopt}; }
 
 Folder applyChanges(const Folder& before, const Folder& changes) {
@@ -156,6 +180,9 @@ void TestFolder::populate(const Folder& entries) {
                 break;
             case Entry::Kind::symlink:
                 if (::symlink(entry.bytes.c_str(), path.c_str()) != 0) fail("symlink " + path);
+                break;
+            case Entry::Kind::fifo:
+                if (::mkfifo(path.c_str(), entry.mode.value_or(0644)) != 0) fail("mkfifo " + path);
                 break;
             case Entry::Kind::absent: break;
         }
@@ -285,34 +312,206 @@ void expectFolder(const TestFolder& folder, const Folder& before, const Folder& 
     }
 }
 
-Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options) {
-    if (command.empty()) throw std::invalid_argument("empty command");
-    const std::string outPath = folder.aside("stdout"), errPath = folder.aside("stderr");
-    int outFd = options.stdoutFd;
-    bool captureOut = outFd < 0;
-    int outPipe[2] = {-1, -1};
-    if (captureOut && options.stdoutThroughPipe) {
-        if (::pipe2(outPipe, O_CLOEXEC) != 0) fail("pipe");
-        outFd = outPipe[1];
-    } else if (captureOut) {
-        outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (outFd < 0) fail("create " + outPath);
-    }
-    int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (errFd < 0 || inFd < 0) fail("open captures");
+namespace {
 
-    const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
-    // The unprivileged user may not reach the build folder (a clone made
-    // with mode 700, say): it runs a copy of the program kept beside the
-    // folder, which it can reach.
+// Where a run's standard descriptors lead: the ends the program gets as 0 to
+// 2, and the reading end of its standard output when that is a pipe.
+struct Captures {
+    int out = -1, err = -1, in = -1;
+    bool outOwned = false;  // out is ours to close once the program has it
+    int outPipe = -1;
+    std::string outPath, errPath;
+};
+
+// Standard output as the options ask (a given descriptor, a pipe, or a
+// file beside the folder), standard error into a file beside it, standard
+// input /dev/null.
+Captures openCaptures(const TestFolder& folder, const RunOptions& options) {
+    Captures captures;
+    captures.outPath = folder.aside("stdout");
+    captures.errPath = folder.aside("stderr");
+    captures.out = options.stdoutFd;
+    if (options.stdoutFd < 0 && options.stdoutThroughPipe) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+        captures.outPipe = ends[0];
+        captures.out = ends[1];
+        captures.outOwned = true;
+    } else if (options.stdoutFd < 0) {
+        captures.out = ::open(captures.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (captures.out < 0) fail("create " + captures.outPath);
+        captures.outOwned = true;
+    }
+    captures.err = ::open(captures.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    captures.in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (captures.err < 0 || captures.in < 0) fail("open captures");
+    return captures;
+}
+
+// The words to exec: the unprivileged user may not reach the build folder
+// (a clone made with mode 700, say), so it runs a copy of the program kept
+// beside the folder, which it can reach; a Windows or emulated program goes
+// after its launcher.
+std::vector<std::string> launchedCommand(const TestFolder& folder, const std::vector<std::string>& command,
+                                         bool dropPrivileges) {
     std::vector<std::string> words = command;
     if (dropPrivileges) {
         words[0] = folder.aside(std::filesystem::path(command[0]).extension() == ".exe" ? "program.exe" : "program");
         std::filesystem::copy_file(command[0], words[0], std::filesystem::copy_options::overwrite_existing);
         if (::chmod(words[0].c_str(), 0755) != 0) fail("chmod " + words[0]);
     }
-    words = wine::launched(emulator::launched(words));
+    return wine::launched(emulator::launched(words));
+}
+
+// From here to exec the child makes only async-signal-safe calls.
+
+// Says why the child could not start the program, on its standard error,
+// and ends it.
+[[noreturn]] void childFails(int errFd, const char* what) {
+    const char* reason = std::strerror(errno);
+    (void)!::write(errFd, what, std::strlen(what));
+    (void)!::write(errFd, reason, std::strlen(reason));
+    ::_exit(126);
+}
+
+// The captures as 0 to 2, and the descriptors the options close.
+void takeStandardDescriptors(const Captures& captures, const RunOptions& options) {
+    ::dup2(captures.in, 0);
+    ::dup2(captures.out, 1);
+    ::dup2(captures.err, 2);
+    for (int fd : options.closedDescriptors) ::close(fd);
+}
+
+// The signal mask and dispositions the options ask for; SIGINT is otherwise
+// at its default, whatever the test run itself was left with.
+void setSignals(const RunOptions& options) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : options.blockedSignals) sigaddset(&blocked, signal);
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    struct sigaction disposition {};
+    disposition.sa_handler = SIG_DFL;
+    ::sigaction(SIGINT, &disposition, nullptr);
+    disposition.sa_handler = SIG_IGN;
+    for (int signal : options.ignoredSignals) ::sigaction(signal, &disposition, nullptr);
+    for (int signal : options.pendingSignals) ::kill(::getpid(), signal);
+}
+
+// The limits the options ask for, and a finite stack, which a runaway
+// recursion must meet.
+void setLimits(const RunOptions& options, int errFd) {
+    auto limit = [&](int resource, std::optional<rlim_t> bytes, const char* what) {
+        if (!bytes) return;
+        rlimit value{*bytes, *bytes};
+        if (::setrlimit(resource, &value) != 0) childFails(errFd, what);
+    };
+    limit(RLIMIT_FSIZE, options.fileSizeLimit, "setrlimit RLIMIT_FSIZE: ");
+    if (options.fileSizeLimit && wine::active()) {
+        // wine::differences::fileSizeLimitSignal: a Windows program
+        // cannot ignore SIGXFSZ itself, so it starts with it ignored.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    limit(RLIMIT_AS, options.addressSpaceLimit, "setrlimit RLIMIT_AS: ");
+    // A run a signal ends leaves no core file among the program's files.
+    limit(RLIMIT_CORE, rlim_t{0}, "setrlimit RLIMIT_CORE: ");
+    rlimit stack;
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (8u << 20))) {
+        stack.rlim_cur = 8u << 20;
+        ::setrlimit(RLIMIT_STACK, &stack);
+    }
+}
+
+void becomeUnprivileged(int errFd) {
+    if (::setgroups(0, nullptr) != 0) childFails(errFd, "setgroups: ");
+    if (::setgid(unprivilegedGroup) != 0) childFails(errFd, "setgid: ");
+    if (::setuid(unprivilegedUser) != 0) childFails(errFd, "setuid: ");
+}
+
+[[noreturn]] void startInChild(const TestFolder& folder, const Captures& captures, const RunOptions& options,
+                               bool dropPrivileges, char* const* argv, char* const* envp) {
+    takeStandardDescriptors(captures, options);
+    setSignals(options);
+    setLimits(options, captures.err);
+    if (dropPrivileges) becomeUnprivileged(captures.err);
+    if (::chdir(folder.work().c_str()) != 0) childFails(captures.err, "chdir: ");
+    ::execve(argv[0], argv, envp);
+    childFails(captures.err, "exec: ");
+}
+
+// How the run ended: its wait status, and whether a signal stopped it on
+// the way.
+struct RunEnd {
+    int status = 0;
+    bool stopped = false;
+};
+
+// Waits for the run to end: sends it the signal the options name once their
+// entry exists (and it reads, if they ask), lets it go on with SIGCONT when
+// a signal stops it, and kills it after 20 seconds.
+RunEnd waitForRun(pid_t pid, const TestFolder& folder, const RunOptions& options, const std::string& program) {
+    RunEnd end;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool interrupted = options.interruptOnceExists.empty();
+    for (;;) {
+        pid_t done = ::waitpid(pid, &end.status, WNOHANG | WUNTRACED);
+        if (done == pid && WIFSTOPPED(end.status)) {
+            end.stopped = true;
+            ::kill(pid, SIGCONT);
+            continue;
+        }
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) fail("waitpid");
+        if (!interrupted && ::access(folder.inWork(options.interruptOnceExists).c_str(), F_OK) == 0 &&
+            (!options.interruptOnceReading || insideRead(pid))) {
+            ::kill(pid, options.interruptSignal);
+            interrupted = true;
+            if (options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &end.status, 0);
+            ADD_FAILURE() << program << " did not finish within 20 seconds";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!interrupted && options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
+    return end;
+}
+
+// What the ended run gave: how it ended, and its captured output and error.
+Outcome outcomeOf(const RunEnd& end, const Captures& captures, const RunOptions& options) {
+    Outcome outcome;
+    outcome.exited = WIFEXITED(end.status);
+    outcome.status = outcome.exited ? WEXITSTATUS(end.status) : -1;
+    outcome.signal = WIFSIGNALED(end.status) ? WTERMSIG(end.status) : 0;
+    outcome.stopped = end.stopped;
+    if (captures.outPipe >= 0) {
+        // A report is far smaller than what a pipe holds: it is all there.
+        char block[4096];
+        for (;;) {
+            ssize_t n = ::read(captures.outPipe, block, sizeof block);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            outcome.out.append(block, static_cast<std::size_t>(n));
+        }
+        ::close(captures.outPipe);
+    } else if (options.stdoutFd < 0) {
+        outcome.out = readFile(captures.outPath).value_or("");
+    }
+    outcome.err = readFile(captures.errPath).value_or("");
+    return outcome;
+}
+
+}  // namespace
+
+Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options) {
+    if (command.empty()) throw std::invalid_argument("empty command");
+    const Captures captures = openCaptures(folder, options);
+    const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
+    const std::vector<std::string> words = launchedCommand(folder, command, dropPrivileges);
     std::vector<char*> argv = execArguments(words);
     std::vector<std::string> variables = wine::environment(dropPrivileges);
     if (!options.callLog.empty()) variables.push_back(std::string(emulator::callLogVariable) + "=" + options.callLog);
@@ -320,99 +519,12 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
 
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
-        auto die = [errFd](const char* what) {
-            const char* reason = std::strerror(errno);
-            (void)!::write(errFd, what, std::strlen(what));
-            (void)!::write(errFd, reason, std::strlen(reason));
-            ::_exit(126);
-        };
-        ::dup2(inFd, 0);
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        for (int fd : options.closedDescriptors) ::close(fd);
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (int signal : options.blockedSignals) sigaddset(&blocked, signal);
-        ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
-        struct sigaction disposition {};
-        disposition.sa_handler = SIG_DFL;
-        ::sigaction(SIGINT, &disposition, nullptr);
-        disposition.sa_handler = SIG_IGN;
-        for (int signal : options.ignoredSignals) ::sigaction(signal, &disposition, nullptr);
-        auto limit = [&](int resource, std::optional<rlim_t> bytes, const char* what) {
-            if (!bytes) return;
-            rlimit value{*bytes, *bytes};
-            if (::setrlimit(resource, &value) != 0) die(what);
-        };
-        limit(RLIMIT_FSIZE, options.fileSizeLimit, "setrlimit RLIMIT_FSIZE: ");
-        if (options.fileSizeLimit && wine::active()) {
-            // wine::differences::fileSizeLimitSignal: a Windows program
-            // cannot ignore SIGXFSZ itself, so it starts with it ignored.
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            ::sigaction(SIGXFSZ, &ignore, nullptr);
-        }
-        limit(RLIMIT_AS, options.addressSpaceLimit, "setrlimit RLIMIT_AS: ");
-        // A runaway recursion must meet a finite stack.
-        rlimit stack;
-        if (::getrlimit(RLIMIT_STACK, &stack) == 0 &&
-            (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > (8u << 20))) {
-            stack.rlim_cur = 8u << 20;
-            ::setrlimit(RLIMIT_STACK, &stack);
-        }
-        if (dropPrivileges) {
-            if (::setgroups(0, nullptr) != 0) die("setgroups: ");
-            if (::setgid(unprivilegedGroup) != 0) die("setgid: ");
-            if (::setuid(unprivilegedUser) != 0) die("setuid: ");
-        }
-        if (::chdir(folder.work().c_str()) != 0) die("chdir: ");
-        ::execve(argv[0], argv.data(), envp.data());
-        die("exec: ");
-    }
-    if (captureOut) ::close(outFd);
-    ::close(errFd);
-    ::close(inFd);
-
-    Outcome outcome;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool interrupted = options.interruptOnceExists.empty();
-    for (;;) {
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) fail("waitpid");
-        if (!interrupted && ::access(folder.inWork(options.interruptOnceExists).c_str(), F_OK) == 0) {
-            ::kill(pid, SIGINT);
-            interrupted = true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << command[0] << " did not finish within 20 seconds";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    outcome.exited = WIFEXITED(status);
-    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (outPipe[0] >= 0) {
-        // A report is far smaller than what a pipe holds: it is all there.
-        char block[4096];
-        for (;;) {
-            ssize_t n = ::read(outPipe[0], block, sizeof block);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            outcome.out.append(block, static_cast<std::size_t>(n));
-        }
-        ::close(outPipe[0]);
-    } else if (captureOut) {
-        outcome.out = readFile(outPath).value_or("");
-    }
-    outcome.err = readFile(errPath).value_or("");
-    return outcome;
+    if (pid == 0) startInChild(folder, captures, options, dropPrivileges, argv.data(), envp.data());
+    // The program has its ends now.
+    if (captures.outOwned) ::close(captures.out);
+    ::close(captures.err);
+    ::close(captures.in);
+    return outcomeOf(waitForRun(pid, folder, options, command[0]), captures, options);
 }
 
 std::string programPath(const std::string& name) {

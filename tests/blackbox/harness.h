@@ -4,6 +4,7 @@
 // byte.
 #pragma once
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -23,7 +24,7 @@ using testing_support::shown;
 
 // One entry of the folder a program runs in.
 struct Entry {
-    enum class Kind { file, directory, symlink, absent };
+    enum class Kind { file, directory, symlink, fifo, absent };
     Kind kind = Kind::file;
     std::string bytes;           // a file's contents, or a symlink's target
     std::optional<mode_t> mode;  // permission bits the file is made with and must keep
@@ -37,6 +38,8 @@ Entry readOnly(std::string bytes);
 // An empty directory.
 Entry directory();
 Entry symlinkTo(std::string target);
+// A FIFO, which a test opens to feed or hold a program that reads it.
+Entry fifo();
 // Only among a row's changes: the entry must not exist afterwards.
 Entry absent();
 
@@ -114,25 +117,39 @@ struct RunOptions {
     // job with SIGINT ignored; SIGINT is otherwise at its default, whatever
     // the test run itself was left with.
     std::vector<int> ignoredSignals{};
+    // Signals sent to the program before it starts, while blocked, so that
+    // they are pending at exec; after the ignored ones are set.
+    std::vector<int> pendingSignals{};
     // When set: SIGINT goes to the program, as Ctrl-C, once this entry of
     // work() exists, so the program has got that far.
     std::string interruptOnceExists{};
+    // The signal sent then in place of SIGINT.
+    int interruptSignal = SIGINT;
+    // Sent only once the program also waits inside a read (of a FIFO that
+    // nobody writes, say).
+    bool interruptOnceReading = false;
+    // A descriptor that runIn closes once it has sent the signal, and in any
+    // case before it returns: the writing end of a FIFO the program reads,
+    // say, so that a program the signal did not end reads to its end.
+    int closeAfterInterrupt = -1;
     // When set: the node runner logs the module's calls to this file
     // (emulator::callLogVariable).
     std::string callLog{};
 };
 
 struct Outcome {
-    bool exited = false;  // false: killed by a signal or timed out
-    int status = -1;      // exit status when exited
-    int signal = 0;       // the terminating signal otherwise
-    std::string out;      // standard output, when captured
-    std::string err;      // standard error
+    bool exited = false;   // false: killed by a signal or timed out
+    int status = -1;       // exit status when exited
+    int signal = 0;        // the terminating signal otherwise
+    bool stopped = false;  // a signal stopped it; runIn let it go on with SIGCONT
+    std::string out;       // standard output, when captured
+    std::string err;       // standard error
 };
 
 // Runs command[0] with the rest as arguments in the folder's work(), with no
-// shell, standard input /dev/null; killed after 20 seconds. A Windows program
-// runs under wine, which under its process id is the program itself.
+// shell, standard input /dev/null and no core file; killed after 20 seconds.
+// A Windows program runs under wine, which under its process id is the
+// program itself.
 Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options = {});
 
 // The path of a built program or probe by name.

@@ -44,20 +44,20 @@ std::string spaces(std::size_t count) { return std::string(count, ' '); }
 // pobeda-w1000's input for its widest answer: 995 blanks and "46341".
 const Folder wideInput = {{pobedaIn, file("2147483647 2147483647 0 0")}};
 
-// Injection of one call's failure on one task file.
-std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error, int when) {
-    // The path as the open names it, and as the descriptor's path for the
-    // calls on it.
-    return {"-P", path,
-            "-P", "@" + path,
-            "-e", "trace=" + call,
-            "-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(when)};
-}
-
 std::vector<Row> rows() {
     const RunOptions piped{.stdoutThroughPipe = true};
     auto limited = [](rlim_t bytes) { return RunOptions{.stdoutThroughPipe = true, .fileSizeLimit = bytes}; };
     const RunOptions noStandard{.closedDescriptors = {0, 1, 2}};
+    const std::vector<std::string> writeFive = {"bind-out", "open-out", "text:5", "close-out"};
+    // A probe run that a fault signal, sent while the parent blocked it,
+    // waits for at exec.
+    auto pendingSent = [&](const char* name, int signal) {
+        return Row{.name = name,
+                   .program = "taskio-probe",
+                   .args = writeFive,
+                   .options = {.blockedSignals = {signal}, .pendingSignals = {signal}},
+                   .fails = 217};
+    };
     return {
         // A write beyond the file-size limit is a disk write error; the file
         // keeps the whole blocks before it.
@@ -339,6 +339,25 @@ std::vector<Row> rows() {
          .options = {.blockedSignals = {SIGINT}},
          .fails = 217},
 
+        // A signal already pending at exec, sent while the parent blocked
+        // it, meets the handler a later one meets: SIGINT ends the run with
+        // its report, and so does a fault signal that a process sent; a
+        // SIGINT left ignored stays ignored.
+        {.name = "pending_sigint_217",
+         .program = "taskio-probe",
+         .args = writeFive,
+         .options = {.blockedSignals = {SIGINT}, .pendingSignals = {SIGINT}},
+         .fails = 217},
+        {.name = "pending_ignored_sigint_0",
+         .program = "taskio-probe",
+         .args = writeFive,
+         .options = {.blockedSignals = {SIGINT}, .ignoredSignals = {SIGINT}, .pendingSignals = {SIGINT}},
+         .changes = {{probeOut, file("abcde")}}},
+        pendingSent("pending_sent_sigsegv_217", SIGSEGV),
+        pendingSent("pending_sent_sigfpe_217", SIGFPE),
+        pendingSent("pending_sent_sigbus_217", SIGBUS),
+        pendingSent("pending_sent_sigill_217", SIGILL),
+
         // A SIGINT the caller left ignored, as a shell starts a background
         // job, stays ignored: the run goes on and ends as usual.
         {.name = "ignored_sigint_stays_ignored_0",
@@ -358,14 +377,14 @@ class HostileRun : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileRun, EndsWithTheCodeAndWholeBlocks) { expectRun(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(rows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, HostileRun, ::testing::ValuesIn(runnableHere(rows())), rowName);
+INSTANTIATE_TEST_SUITE_P(Hostile, FixedImageSandboxedRun, ::testing::ValuesIn(sandboxable(rows())), rowName);
 
 // A program started as a background job of a non-interactive shell, which
 // starts it with SIGINT ignored: a SIGINT does not end it, against the
-// program started at the shell's foreground.
+// program started at the shell's foreground. A signal left ignored by the
+// parent is a POSIX disposition: no test under wine (CMakeLists.txt).
 TEST(BackgroundJob, IsNotEndedBySigint) {
-    if (wine::active()) GTEST_SKIP() << "a signal left ignored by the parent is a POSIX disposition";
-    if (emulator::runsModules()) GTEST_SKIP() << emulator::wasiCannot::raiseASignal;
     // The shell starts the probe itself, under the emulator when there is one.
     std::string probe;
     for (const auto& word :
@@ -389,12 +408,147 @@ TEST(BackgroundJob, IsNotEndedBySigint) {
     }
 }
 
+// What a signal sent by another process does to a run, by its number.
+enum class Answer {
+    endsTheRun,  // the signal's own default action: the run ends by it, no report
+    ctrlC,       // 217 and its report
+    none,        // the run goes on and ends as it would have
+    stops,       // the run stops, and goes on at SIGCONT
+};
+
+struct SignalRow {
+    std::string name;
+    int signal;
+    Answer answer;
+};
+
+void PrintTo(const SignalRow& row, std::ostream* os) { *os << row.name << " (" << row.signal << ")"; }
+
+// Every signal number, 1 to 31 and the real-time signals, which Linux
+// numbers from 32 (the C library keeps the first two for its threads, so
+// its SIGRTMIN is higher).
+std::vector<SignalRow> everySignal() {
+    std::vector<SignalRow> table = {
+        {"sighup", SIGHUP, Answer::endsTheRun},
+        {"sigint", SIGINT, Answer::ctrlC},
+        {"sigquit", SIGQUIT, Answer::endsTheRun},
+        {"sigill", SIGILL, Answer::ctrlC},  // the fault signals when a process sends them
+        {"sigtrap", SIGTRAP, Answer::endsTheRun},
+        {"sigabrt", SIGABRT, Answer::endsTheRun},
+        {"sigbus", SIGBUS, Answer::ctrlC},
+        {"sigfpe", SIGFPE, Answer::ctrlC},
+        {"sigkill", SIGKILL, Answer::endsTheRun},
+        {"sigusr1", SIGUSR1, Answer::endsTheRun},
+        {"sigsegv", SIGSEGV, Answer::ctrlC},
+        {"sigusr2", SIGUSR2, Answer::endsTheRun},
+        {"sigpipe", SIGPIPE, Answer::none},  // ignored: the write that meets it fails with 101
+        {"sigalrm", SIGALRM, Answer::endsTheRun},
+        {"sigterm", SIGTERM, Answer::endsTheRun},
+        {"sigstkflt", SIGSTKFLT, Answer::endsTheRun},
+        {"sigchld", SIGCHLD, Answer::none},
+        {"sigcont", SIGCONT, Answer::none},
+        {"sigstop", SIGSTOP, Answer::stops},
+        {"sigtstp", SIGTSTP, Answer::stops},
+        {"sigttin", SIGTTIN, Answer::stops},
+        {"sigttou", SIGTTOU, Answer::stops},
+        {"sigurg", SIGURG, Answer::none},
+        {"sigxcpu", SIGXCPU, Answer::endsTheRun},
+        {"sigxfsz", SIGXFSZ, Answer::none},  // ignored: the write beyond the limit fails with 101
+        {"sigvtalrm", SIGVTALRM, Answer::endsTheRun},
+        {"sigprof", SIGPROF, Answer::endsTheRun},
+        {"sigwinch", SIGWINCH, Answer::none},
+        {"sigio", SIGIO, Answer::endsTheRun},
+        {"sigpwr", SIGPWR, Answer::endsTheRun},
+        {"sigsys", SIGSYS, Answer::endsTheRun},
+    };
+    for (int signal = 32; signal <= SIGRTMAX; ++signal)
+        table.push_back({"real_time_" + std::to_string(signal), signal, Answer::endsTheRun});
+    return table;
+}
+
+TEST(EverySignal, HasOneRowPerNumber) {
+    std::vector<int> numbers;
+    for (const auto& row : everySignal()) numbers.push_back(row.signal);
+    std::vector<int> expected;
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) expected.push_back(signal);
+    EXPECT_EQ(numbers, expected);
+}
+
+class SentSignal : public ::testing::TestWithParam<SignalRow> {};
+
+// The probe has written 300 bytes, one block passed on and 44 in its
+// buffer, and waits in a read of probe.in, a FIFO this test holds open for
+// writing; the signal comes while it waits, and the FIFO is then closed, so
+// that a run the signal did not end reads the end of its input and closes
+// its output.
+TEST_P(SentSignal, EndsTheRunAsDocumentedLeavingWholeBlocks) {
+    if (wine::active()) GTEST_SKIP() << wine::posixOnly::signals;
+    const SignalRow& row = GetParam();
+    if (auto reason = emulator::cannotSend(row.signal))
+        FAIL() << "a signal that cannot be sent here, made a test: " << *reason;
+    const Folder before = {{probeIn, fifo()}};
+    TestFolder folder;
+    folder.populate(before);
+    const int writer = ::open(folder.inWork(probeIn).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Outcome outcome = runIn(
+        folder,
+        {programPath("taskio-probe"), "bind-out", "open-out", "text:300", "bind-in", "open-in", "read-in", "close-out"},
+        {.stdoutThroughPipe = true,
+         .interruptOnceExists = probeOut,
+         .interruptSignal = row.signal,
+         .interruptOnceReading = true,
+         .closeAfterInterrupt = writer});
+    const std::string whole = probeText(300);
+    switch (row.answer) {
+        case Answer::endsTheRun:
+            EXPECT_FALSE(outcome.exited) << "exit status " << outcome.status;
+            EXPECT_EQ(outcome.signal, row.signal);
+            EXPECT_EQ(shown(outcome.out), "") << "standard output";
+            expectFolder(folder, before, {{probeOut, file(whole.substr(0, 256))}});
+            break;
+        case Answer::ctrlC:
+            ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, 217, 217));
+            expectFolder(folder, before, {{probeOut, file(whole.substr(0, 256))}});
+            break;
+        case Answer::none:
+        case Answer::stops:
+            ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, 0, std::nullopt));
+            expectFolder(folder, before, {{probeOut, file(whole)}});
+            // SIGTSTP, SIGTTIN and SIGTTOU stop a run too, unless its
+            // process group has no parent in the session to resume it;
+            // SIGSTOP always does.
+            if (row.signal == SIGSTOP) {
+                EXPECT_TRUE(outcome.stopped);
+            }
+            if (row.answer == Answer::none) {
+                EXPECT_FALSE(outcome.stopped);
+            }
+            break;
+    }
+    // qemu-user says on standard error which signal ended the program.
+    if (!emulator::active()) {
+        EXPECT_EQ(shown(outcome.err), "") << "standard error";
+    }
+}
+
+// The signals the platform of the programs cannot answer as a native one
+// does are no tests there (emulator::cannotSend).
+std::vector<SignalRow> sendableSignals() {
+    std::vector<SignalRow> rows;
+    for (const auto& row : everySignal())
+        if (!emulator::cannotSend(row.signal)) rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SentSignal, ::testing::ValuesIn(sendableSignals()),
+                         [](const ::testing::TestParamInfo<SignalRow>& info) { return info.param.name; });
+
 // An output that is a FIFO whose reader leaves after the program opened it:
 // the write fails (EPIPE), which is a disk write error, not a signal. The
-// write is held back by strace until the reader is gone.
+// write is held back by strace until the reader is gone. No test under wine
+// (CMakeLists.txt): wine::posixOnly::fifo.
 TEST(FifoOutput, WhoseReaderLeftGives101) {
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo;
-    if (emulator::runsModules()) GTEST_SKIP() << emulator::wasiCannot::injectedSystemCalls;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
@@ -440,13 +594,11 @@ void PrintTo(const StartUpRow& row, std::ostream* os) {
 
 class FixedImageStartUp : public ::testing::TestWithParam<StartUpRow> {};
 
+// No test under wine (CMakeLists.txt: wine::posixOnly::injectedSystemCalls;
+// the Win32 layer's start-up failures are Win32ExceptionHook's unit tests),
+// nor under qemu, whose own calls the injection would fail as much as the
+// program's (emulator::cannot::traceTheProgramAlone).
 TEST_P(FixedImageStartUp, AFailedCallEndsTheRunWithItsCodeAndTheReport) {
-    // The Win32 layer's start-up failures: Win32ExceptionHook in its unit tests.
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::injectedSystemCalls;
-    // The calls injected into are qemu's own as much as the program's, and
-    // node's, not the module's.
-    if (emulator::runsModules()) GTEST_SKIP() << emulator::wasiCannot::injectedSystemCalls;
-    if (emulator::active()) GTEST_SKIP() << emulator::cannot::traceTheProgramAlone;
     auto strace = findTool("strace");
     if (!strace) GTEST_SKIP() << "strace is not installed";
     const StartUpRow& row = GetParam();

@@ -153,6 +153,13 @@ const std::vector<Row>& pobedaRows() {
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, directory()}},
          .fails = 5},
+        // The input is closed before the output is created: an output that
+        // is the input itself, through a link, is emptied only once it has
+        // been read, and takes the answer.
+        {.name = "pobeda_output_a_link_to_the_input_takes_the_answer",
+         .program = "pobeda",
+         .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo(pobedaIn)}},
+         .changes = {{pobedaIn, file(ten("2"))}}},
         {.name = "pobeda_output_full_device_101",
          .program = "pobeda",
          .before = {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo("/dev/full")}},

@@ -9,69 +9,174 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "emulator.h"
 #include "harness.h"
+#include "rows.h"
 #include "task_files.h"
 #include "wine.h"
 
 namespace blackbox {
 namespace {
 
-// A program failing at one of its failing steps. Failures at the same step
-// are reported at the same point, failures at different steps at different
-// points, and every failure of a program shows the same frame line.
+// A program failing at one of its failing steps: the step of its main
+// routine and the layer's operation in it whose check, or whose trap, ends
+// the run. Failures at the same step and operation are reported at the same
+// point, failures elsewhere at different points, and every failure of a
+// program shows the same frame line.
 struct FailurePoint {
     std::string program;
-    std::string step;
+    std::string step;       // the step's function
+    std::string operation;  // the layer's call in it that fails
     std::string name;
     Folder files;
     int code;
+    // strace words that fail a call of the run, as a row's are.
+    std::vector<std::string> strace{};
 };
 
 const std::vector<FailurePoint>& failurePoints() {
+    // wine::differences::readErrorIsNotReady
+    static const int readFault = wine::active() ? 152 : 161;
+    // A count alone on a line longer than a block, and participant lines
+    // that reach into the second and the third block.
+    static const std::string longCountLine = "1" + std::string(300, ' ') + "\n7\n";
+    static const std::string intoSecondBlock = "1\n" + std::string(300, 'x') + "\n";
+    static const std::string intoThirdBlock = "1\n" + std::string(600, 'x') + "\n";
+    // "schools.out" fills its first block with the end of the one number's
+    // text, or exactly with it, so that the line end after it overflows.
+    static const std::string numberPastTheBlock = "1\n" + std::string(254, '7') + "\n";
+    static const std::string numberFillingTheBlock = "1\n" + std::string(253, '7') + "\n";
     static const std::vector<FailurePoint> points = {
-        {"pobeda", "open input", "missing input", {}, 2},
-        {"pobeda", "open input", "input a directory", {{pobedaIn, directory()}}, 5},
-        {"pobeda", "read", "malformed token", {{pobedaIn, file("12abc 1 1 1")}}, 106},
-        {"pobeda", "root", "negative sum", {{pobedaIn, file("3 -2 5 1")}}, 207},
-        {"pobeda", "open output", "output a directory", {{pobedaIn, file("1 2 3 4")}, {pobedaOut, directory()}}, 5},
+        {"pobeda", "openInputFile", "openInput", "missing input", {}, 2},
+        {"pobeda", "openInputFile", "openInput", "input a directory", {{pobedaIn, directory()}}, 5},
+        {"pobeda", "readNumbers", "readInteger", "malformed first token", {{pobedaIn, file("12abc 1 1 1")}}, 106},
+        {"pobeda", "readNumbers", "readInteger", "malformed fourth token", {{pobedaIn, file("1 1 1 12abc")}}, 106},
+        {"pobeda", "takeRoot", "squareRoot", "negative sum", {{pobedaIn, file("3 -2 5 1")}}, 207},
         {"pobeda",
-         "write",
+         "createOutputFile",
+         "openOutput",
+         "output a directory",
+         {{pobedaIn, file("1 2 3 4")}, {pobedaOut, directory()}},
+         5},
+        {"pobeda",
+         "writeAnswer",
+         "writeReal",
          "output a full device",
          {{pobedaIn, file("1 2 3 4")}, {pobedaOut, symlinkTo("/dev/full")}},
          101},
-        {"schools", "open input", "missing input", {}, 2},
-        {"schools", "open input", "input a directory", {{schoolsIn, directory()}}, 5},
-        {"schools", "read count", "count a word", {{schoolsIn, file("abc\n1\n")}}, 106},
-        {"schools", "read count", "count beyond 32 bits", {{schoolsIn, file("2147483648\n1\n")}}, 106},
-        {"schools", "open output", "output a directory", {{schoolsIn, file("1\n7\n")}, {schoolsOut, directory()}}, 5},
+        {"pobeda",
+         "closeOutputFile",
+         "closeFile",
+         "the tail's write fails",
+         {{pobedaIn, file("1 2 3 4")}},
+         101,
+         inject("write", pobedaOut, "EIO", 1)},
+        {"schools", "openInputFile", "openInput", "missing input", {}, 2},
+        {"schools", "openInputFile", "openInput", "input a directory", {{schoolsIn, directory()}}, 5},
+        {"schools", "readCountWithoutSkipping", "readInteger", "count a word", {{schoolsIn, file("abc\n1\n")}}, 106},
         {"schools",
-         "write count",
+         "readCountWithoutSkipping",
+         "readInteger",
+         "count beyond 32 bits",
+         {{schoolsIn, file("2147483648\n1\n")}},
+         106},
+        {"schools",
+         "readCount",
+         "skipLine",
+         "the count line's second block fails",
+         {{schoolsIn, file(longCountLine)}},
+         readFault,
+         inject("read", schoolsIn, "EIO", 2)},
+        {"schools",
+         "readParticipantLines",
+         "readLine",
+         "a participant line's second block fails",
+         {{schoolsIn, file(intoSecondBlock)}},
+         readFault,
+         inject("read", schoolsIn, "EIO", 2)},
+        {"schools",
+         "readParticipantLines",
+         "skipLine",
+         "the block past a participant line's first 255 bytes fails",
+         {{schoolsIn, file(intoThirdBlock)}},
+         readFault,
+         inject("read", schoolsIn, "EIO", 3)},
+        {"schools",
+         "createOutputFile",
+         "openOutput",
+         "output a directory",
+         {{schoolsIn, file("1\n7\n")}, {schoolsOut, directory()}},
+         5},
+        {"schools",
+         "writeCountAndNumbers",
+         "writeInteger",
          "output a full device",
          {{schoolsIn, file("1\n7\n")}, {schoolsOut, symlinkTo("/dev/full")}},
          101},
+        {"schools",
+         "writeCountAndNumbers",
+         "writeText",
+         "the first block fails within a number",
+         {{schoolsIn, file(numberPastTheBlock)}},
+         101,
+         inject("write", schoolsOut, "EIO", 1)},
+        {"schools",
+         "writeCountAndNumbers",
+         "writeLineEnd",
+         "the first block fails at a line end",
+         {{schoolsIn, file(numberFillingTheBlock)}},
+         101,
+         inject("write", schoolsOut, "EIO", 1)},
+        {"schools",
+         "closeOutputFile",
+         "closeFile",
+         "the tail's write fails",
+         {{schoolsIn, file("1\n7\n")}},
+         101,
+         inject("write", schoolsOut, "EIO", 1)},
+        {"schools-readonly",
+         "readParticipantLinesWithoutSkipping",
+         "readLine",
+         "the count line's second block fails",
+         {{schoolsIn, file(std::string(10, ' ') + longCountLine)}},
+         readFault,
+         inject("read", schoolsIn, "EIO", 2)},
     };
     return points;
 }
 
+// The failure points this run can make: one that fails a call needs strace,
+// and strace fails node's calls, not a module's
+// (emulator::wasiCannot::injectedSystemCalls).
+std::vector<FailurePoint> runnableFailurePoints() {
+    std::vector<FailurePoint> points = failurePoints();
+    if (emulator::runsModules() || !findTool("strace"))
+        std::erase_if(points, [](const FailurePoint& point) { return !point.strace.empty(); });
+    return points;
+}
+
 Report runForReport(const std::string& program, const std::vector<std::string>& args, const Folder& files, int code,
-                    const RunOptions& options = {}) {
+                    const RunOptions& options = {}, const std::vector<std::string>& strace = {}) {
     TestFolder folder;
     folder.populate(files);
-    std::vector<std::string> command = {programPath(program)};
-    command.insert(command.end(), args.begin(), args.end());
-    Outcome outcome = runIn(folder, command, options);
+    Outcome outcome = runIn(folder, commandIn(folder, strace, program, args), options);
     EXPECT_EQ(outcome.status, code) << program;
     auto report = parseReport(outcome.out);
     EXPECT_TRUE(report) << program << ": \"" << shown(outcome.out) << "\"";
     if (!report) return {};
     EXPECT_EQ(report->code, code);
     return *report;
+}
+
+Report runForReport(const FailurePoint& point) {
+    return runForReport(point.program, {}, point.files, point.code, {}, point.strace);
 }
 
 std::string hex(std::uint32_t address) {
@@ -85,10 +190,11 @@ TEST(FixedImageReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep
         std::string name;
         Report report;
     };
+    // The failing steps by their step and operation.
+    auto stepOf = [](const FailurePoint& point) { return point.step + ", " + point.operation; };
     std::map<std::string, std::map<std::string, std::vector<Seen>>> byProgramAndStep;
-    for (const auto& point : failurePoints())
-        byProgramAndStep[point.program][point.step].push_back(
-            {point.name, runForReport(point.program, {}, point.files, point.code)});
+    for (const auto& point : runnableFailurePoints())
+        byProgramAndStep[point.program][stepOf(point)].push_back({point.name, runForReport(point)});
 
     for (const auto& [program, steps] : byProgramAndStep) {
         const std::uint32_t frame = steps.begin()->second.front().report.frameAddress;
@@ -108,9 +214,9 @@ TEST(FixedImageReportAddresses, OneFramePointPerProgramAndOneFailurePointPerStep
 
     // The same failure gives the same report on every run, wherever the
     // executable was loaded.
-    for (const auto& point : failurePoints()) {
-        Report first = byProgramAndStep[point.program][point.step].front().report;
-        Report again = runForReport(point.program, {}, point.files, point.code);
+    for (const auto& point : runnableFailurePoints()) {
+        Report first = byProgramAndStep[point.program][stepOf(point)].front().report;
+        Report again = runForReport(point);
         EXPECT_EQ(hex(again.failureAddress), hex(first.failureAddress)) << point.program << ", " << point.name;
         EXPECT_EQ(hex(again.frameAddress), hex(first.frameAddress)) << point.program << ", " << point.name;
     }
@@ -144,15 +250,40 @@ TEST(FixedImageReportAddresses, ProbeFaultsAndChecksShareTheMainRoutinesFrame) {
     EXPECT_EQ(frames.size(), 1u);
 }
 
-// The functions addr2line names for an address, innermost first.
-std::vector<std::string> functionsAt(const std::string& addr2line, const std::string& program, std::uint32_t address) {
+// One frame of the chain that addr2line gives for an address, innermost
+// first: the function, as the symbol names it (a member function's mangled
+// name holds its identifier as its length and the identifier, which the
+// tool chains' addr2line do not all demangle), and its source file and line
+// there, the file as the debug information names it, from the source root.
+struct Frame {
+    std::string function;
+    std::string file;
+    int line = 0;
+};
+
+std::vector<Frame> framesAt(const std::string& addr2line, const std::string& program, std::uint32_t address) {
     TestFolder folder;
     Outcome outcome = runIn(folder, {addr2line, "-f", "-i", "-e", program, hex(address)});
-    std::vector<std::string> functions;
+    // "file:line", maybe followed by " (discriminator N)".
+    static const std::regex place(R"(^(.*):([0-9]+)( \(discriminator [0-9]+\))?$)");
+    std::vector<Frame> frames;
     std::stringstream lines(outcome.out);
-    std::string line;
-    for (int i = 0; std::getline(lines, line); ++i)
-        if (i % 2 == 0) functions.push_back(line);
+    for (std::string function, at; std::getline(lines, function) && std::getline(lines, at);) {
+        Frame frame{function, "", 0};
+        std::smatch match;
+        if (std::regex_match(at, match, place)) {
+            frame.file = match[1];
+            frame.line = std::stoi(match[2]);
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The functions addr2line names for an address, innermost first.
+std::vector<std::string> functionsAt(const std::string& addr2line, const std::string& program, std::uint32_t address) {
+    std::vector<std::string> functions;
+    for (const Frame& frame : framesAt(addr2line, program, address)) functions.push_back(frame.function);
     return functions;
 }
 
@@ -165,9 +296,9 @@ std::string joined(const std::vector<std::string>& names) {
 TEST(FixedImageReportAddresses, NameTheStartUpAndTheMainRoutine) {
     auto addr2line = installedAddressTool();
     if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
-    for (const auto& failing : failurePoints()) {
+    for (const auto& failing : runnableFailurePoints()) {
         const std::string program = programPath(failing.program);
-        Report report = runForReport(failing.program, {}, failing.files, failing.code);
+        Report report = runForReport(failing);
         auto frame = functionsAt(*addr2line, program, report.frameAddress);
         ASSERT_FALSE(frame.empty());
         const std::string startUp = emulator::runsModules() ? emulator::wasiDifferences::startUpFunction
@@ -178,6 +309,109 @@ TEST(FixedImageReportAddresses, NameTheStartUpAndTheMainRoutine) {
         auto failure = functionsAt(*addr2line, program, report.failureAddress);
         ASSERT_FALSE(failure.empty());
         EXPECT_EQ(failure.back(), "main") << failing.name << ": " << joined(failure);
+    }
+}
+
+// The lines of a source file of the tree, named as the debug information
+// names it.
+std::vector<std::string> sourceLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::stringstream text(readFile(std::string(SOURCE_ROOT) + "/" + file).value_or(""));
+    for (std::string line; std::getline(text, line);) {
+        const auto first = line.find_first_not_of(" \t");
+        lines.push_back(first == std::string::npos ? "" : line.substr(first));
+    }
+    return lines;
+}
+
+// The statement that ends on the line (1-based, blank and comment lines
+// before it passed over), with the lines it begins on.
+std::string statementEndingAt(const std::vector<std::string>& lines, int line) {
+    std::string statement;
+    for (int i = line - 1; i >= 0 && i < static_cast<int>(lines.size()); --i) {
+        const std::string& text = lines[static_cast<std::size_t>(i)];
+        if (text.empty() || text.rfind("//", 0) == 0) {
+            if (statement.empty()) continue;
+            break;
+        }
+        if (!statement.empty() && (text.back() == ';' || text.back() == '{' || text.back() == '}')) break;
+        statement = statement.empty() ? text : text + " " + statement;
+    }
+    return statement;
+}
+
+TEST(FixedImageReportAddresses, NameTheStepAndTheOperationThatFailed) {
+    auto addr2line = installedAddressTool();
+    if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
+    for (const auto& failing : runnableFailurePoints()) {
+        SCOPED_TRACE(failing.program + ", " + failing.name);
+        Report report = runForReport(failing);
+        // The failure address is the return point of the failing call, or the
+        // instruction after the trapping one: the byte before it belongs to
+        // the failing step.
+        const auto frames = framesAt(*addr2line, programPath(failing.program), report.failureAddress - 1);
+        std::vector<std::string> chain;
+        for (const Frame& frame : frames)
+            chain.push_back(frame.function + " at " + frame.file + ":" + std::to_string(frame.line));
+        // The innermost frame of that step, whose line is the step's own
+        // there: the step's identifier ends the member's mangled nested name
+        // (E) or comes before its template arguments (I).
+        auto step = std::find_if(frames.begin(), frames.end(), [&](const Frame& frame) {
+            const std::string identifier = std::to_string(failing.step.size()) + failing.step;
+            return frame.function.find(identifier + "E") != std::string::npos ||
+                   frame.function.find(identifier + "I") != std::string::npos;
+        });
+        ASSERT_NE(step, frames.end()) << failing.step << " is not among " << joined(chain);
+        // The line is the operation's own, or the check that follows it.
+        const auto lines = sourceLines(step->file);
+        std::string statement = statementEndingAt(lines, step->line);
+        if (statement.find("checkIo()") != std::string::npos) statement = statementEndingAt(lines, step->line - 1);
+        EXPECT_NE(statement.find(failing.operation + "("), std::string::npos)
+            << step->file << ":" << step->line << " points to \"" << statement << "\", not to a call of "
+            << failing.operation;
+    }
+}
+
+// A Ctrl-C that meets the program outside its own code, in the C library
+// or in the kernel, is reported at the return point into that code, which
+// addr2line names as a line of its sources: while a read of a FIFO waits in
+// the kernel, and while the program copies with memcpy.
+TEST(FixedImageReportAddresses, ACtrlCOutsideTheProgramsCodeNamesALineOfIt) {
+    if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo << "; the Windows build's own row is Win32CtrlC";
+    auto addr2line = installedAddressTool();
+    if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
+    const struct {
+        const char* how;
+        std::string program;
+        std::vector<std::string> args;
+        std::string fifo;         // a FIFO the program reads, held open by the test
+        std::string interruptAt;  // the entry that shows how far the program has got
+    } cases[] = {
+        // schools-nodedup-early has made schools.out before it reads.
+        {"schools-nodedup-early waiting in a read of its input", "schools-nodedup-early", {}, schoolsIn, schoolsOut},
+        {"the probe copying with memcpy", "taskio-probe", {"bind-out", "open-out", "copy-spin"}, "", probeOut},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.how);
+        TestFolder folder;
+        folder.populate(one.fifo.empty() ? Folder{} : Folder{{one.fifo, fifo()}});
+        const int writer = one.fifo.empty() ? -1 : ::open(folder.inWork(one.fifo).c_str(), O_RDWR | O_CLOEXEC);
+        const std::string program = programPath(one.program);
+        std::vector<std::string> command = {program};
+        command.insert(command.end(), one.args.begin(), one.args.end());
+        Outcome outcome = runIn(folder, command,
+                                {.stdoutThroughPipe = true,
+                                 .interruptOnceExists = one.interruptAt,
+                                 .interruptOnceReading = !one.fifo.empty(),
+                                 .closeAfterInterrupt = writer});
+        ASSERT_NO_FATAL_FAILURE(expectEnded(outcome, 217, 217));
+        const Report report = *parseReport(outcome.out);
+        const auto frames = framesAt(*addr2line, program, report.failureAddress);
+        ASSERT_FALSE(frames.empty());
+        const Frame& innermost = frames.front();
+        EXPECT_FALSE(sourceLines(innermost.file).empty() || innermost.line == 0)
+            << hex(report.failureAddress) << " is " << innermost.function << " at " << innermost.file << ":"
+            << innermost.line << ", no line of the sources";
     }
 }
 

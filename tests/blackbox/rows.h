@@ -15,8 +15,9 @@
 // nothing printed.
 //
 // Each family of programs has a file of its rows, which it passes to
-// PROGRAM_ROWS: every row runs once as it is and once in 16 MiB of address
-// space. The rows of hostile surroundings run once, as they are.
+// PROGRAM_ROWS: every row runs once as it is, once in 16 MiB of address
+// space and once in the sandbox. The rows of hostile surroundings run as they
+// are, and those of task programs in the sandbox too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,9 +60,23 @@ struct Row {
     bool madeAndTakenAway = false;  // a file created by the failing open is removed again
 };
 
-// Runs the row's program in a fresh folder, within the address space given,
-// and checks all it leaves behind.
-void expectRun(const Row& row, std::optional<rlim_t> addressSpace = {});
+// How a row's program is run: as it is, within 16 MiB of address space, or
+// under the seccomp filter that allows the build's list of system calls.
+enum class RunKind { plain, in16MiB, sandboxed };
+
+// Runs the row's program in a fresh folder as `kind` says, and checks all it
+// leaves behind.
+void expectRun(const Row& row, RunKind kind = RunKind::plain);
+
+// The strace words that fail the when-th call of one kind on one task file
+// with the error.
+std::vector<std::string> inject(const std::string& call, const std::string& path, const std::string& error, int when);
+
+// The command that runs the program with its arguments in the folder, under
+// strace with the words given when there are any ("@name" stands for the
+// absolute path of that entry), its log beside the folder.
+std::vector<std::string> commandIn(const TestFolder& folder, const std::vector<std::string>& strace,
+                                   const std::string& program, const std::vector<std::string>& args = {});
 
 // Shown by GoogleTest in place of the row's bytes.
 void PrintTo(const Row& row, std::ostream* os);
@@ -74,6 +89,17 @@ class ProgramRun : public ::testing::TestWithParam<Row> {};
 // Judges run programs in as little as 16 MiB of address space.
 class ProgramRunIn16MiB : public ::testing::TestWithParam<Row> {};
 
+// And in a sandbox that allows the system calls of syscalls.txt alone: every
+// row of a task program, where the programs run natively (a filter under an
+// emulator would judge the emulator's calls).
+class FixedImageSandboxedRun : public ::testing::TestWithParam<Row> {};
+
+// The rows that can run where the programs under test run: a row that the
+// platform cannot show (see wine.h and emulator.h) is no test there.
+std::vector<Row> runnableHere(const std::vector<Row>& rows);
+// Of those, the rows of task programs, when the programs run natively.
+std::vector<Row> sandboxable(const std::vector<Row>& rows);
+
 // The families' rows, each listed by PROGRAM_ROWS as a function that gives
 // them, so that a test can ask which programs have rows; listing builds no
 // row, as the other files' strings may not exist yet.
@@ -81,11 +107,12 @@ using RowFamily = std::vector<Row> (*)();
 const std::vector<RowFamily>& rowFamilies();
 bool listRowFamily(RowFamily family);
 
-// Both runs of every row of a family; `rows` is evaluated each time, so it
-// names rows built once.
-#define PROGRAM_ROWS(rows)                                                                 \
-    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRun, ::testing::ValuesIn(rows), rowName);        \
-    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRunIn16MiB, ::testing::ValuesIn(rows), rowName); \
+// The three runs of every row of a family; `rows` is evaluated each time, so
+// it names rows built once.
+#define PROGRAM_ROWS(rows)                                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRun, ::testing::ValuesIn(runnableHere(rows)), rowName);            \
+    INSTANTIATE_TEST_SUITE_P(Rows, ProgramRunIn16MiB, ::testing::ValuesIn(runnableHere(rows)), rowName);     \
+    INSTANTIATE_TEST_SUITE_P(Rows, FixedImageSandboxedRun, ::testing::ValuesIn(sandboxable(rows)), rowName); \
     [[maybe_unused]] const bool rowFamilyListed = listRowFamily([]() -> std::vector<Row> { return rows; })
 
 // What the families' rows share.
@@ -93,6 +120,10 @@ bool listRowFamily(RowFamily family);
 // An older output of thirty lines, 300 bytes: longer than any answer and
 // than one block, so emptying and cutting back show.
 extern const std::string oldOutput;
+
+// The bytes the probe's text:N writes: blanks up to the width, then the first
+// min(N, 255) bytes of the alphabet repeated.
+std::string probeText(int width);
 
 // The lines as "schools.out" holds them: every line, the last one included,
 // ended by CR LF.

@@ -223,6 +223,12 @@ std::vector<Row> buildSchoolsRows() {
          .before = {{schoolsIn, file("1\n7\n")}, {schoolsOut, readOnly(oldOutput)}},
          .fails = 5,
          .unprivileged = true},
+        // The input is closed before the output is created: an output that
+        // is the input itself, through a link, takes the answer.
+        {.name = "schools_output_a_link_to_the_input_takes_the_answer",
+         .program = "schools",
+         .before = {{schoolsIn, file("3\nA 1\nB 2\nC 1\n")}, {schoolsOut, symlinkTo(schoolsIn)}},
+         .changes = {{schoolsIn, file(crlfLines({"2", "1", "2"}))}}},
         {.name = "schools_output_full_device_101",
          .program = "schools",
          .before = {{schoolsIn, file("1\n7\n")}, {schoolsOut, symlinkTo("/dev/full")}},

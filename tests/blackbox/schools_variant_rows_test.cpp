@@ -111,6 +111,12 @@ std::vector<Row> buildSchoolsVariantRows() {
                             .before = {{schoolsIn, file("abc\n1\n")}, {schoolsOut, file(oldOutput)}},
                             .fails = 5,
                             .held = {schoolsOut}});
+            // The input is still open when the output is created: an output
+            // that is the input itself, through a link, is in use.
+            rows.push_back({.name = program + "_output_a_link_to_the_open_input_5",
+                            .program = program,
+                            .before = {{schoolsIn, file("3\nA 1\nB 2\nC 1\n")}, {schoolsOut, symlinkTo(schoolsIn)}},
+                            .fails = 5});
         } else {
             rows.push_back({.name = program + "_count_a_word_106",
                             .program = program,
@@ -124,6 +130,12 @@ std::vector<Row> buildSchoolsVariantRows() {
                             .program = program,
                             .before = {{schoolsIn, file("abc\n1\n")}, {schoolsOut, directory()}},
                             .fails = 106});
+            // The input is closed before the output is created: an output
+            // that is the input itself, through a link, takes the answer.
+            rows.push_back({.name = program + "_output_a_link_to_the_input_takes_the_answer",
+                            .program = program,
+                            .before = {{schoolsIn, file("3\nA 1\nB 2\nC 1\n")}, {schoolsOut, symlinkTo(schoolsIn)}},
+                            .changes = {{schoolsIn, file(crlfLines({"3", "1", "2", "1"}))}}});
         }
     }
 

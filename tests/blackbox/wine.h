@@ -96,6 +96,8 @@ inline constexpr const char* injectedSystemCalls =
 inline constexpr const char* blockedSignals =
     "a signal mask exists on POSIX only; under wine a fault signal blocked by the parent ends wine's process";
 inline constexpr const char* fifo = "a FIFO is a POSIX file; Windows has none";
+inline constexpr const char* signals =
+    "signals by number are POSIX; a Windows program meets Ctrl-C as a console event (Win32CtrlC)";
 
 }  // namespace posixOnly
 

@@ -202,6 +202,27 @@ TEST_F(NumberTextTest, WidthAndDecimalsCombinations) {
     });
 }
 
+// Values exactly halfway between two texts, which no program writes: each
+// rounds away from zero, whether the half lies in the fraction or in the
+// integer digits past the last one the text has room for. Width 0 without
+// decimals leaves room for two digits.
+TEST_F(NumberTextTest, ExactHalvesAtWidthZeroRoundAwayFromZero) {
+    check({
+        {1.25, 0, none, " 1.3E+000"},
+        {-1.25, 0, none, "-1.3E+000"},
+        {0.125, 0, none, " 1.3E-001"},
+        {125, 0, none, " 1.3E+002"},
+        {-125, 0, none, "-1.3E+002"},
+        {99.5, 0, none, " 1.00E+002"},
+        {1.5, 0, 0, "2"},
+        {2.5, 0, 0, "3"},
+        {-0.5, 0, 0, "-1"},
+        {-2.5, 0, 0, "-3"},
+        {0.0625, 0, 3, "0.063"},
+        {1234567890123425, 0, 0, "1234567890123430"},
+    });
+}
+
 TEST_F(NumberTextTest, CarryAddsALeadingDigit) {
     check({
         {0.9999999999999996, defaultForm, none, " 1.000000000000000E+000"},

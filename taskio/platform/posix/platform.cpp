@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "../platform.h"
+#include "return_point.h"
 #include "signal_context.h"
 #include "system_calls.h"
 
@@ -168,6 +169,22 @@ int openOrMake(const char* path, char (&made)[pathCapacity], const char*& madeNa
     return -1;
 }
 
+// Takes away the file this open made, by its name, unless the name no
+// longer stands for it: another process may have renamed a file of its own
+// to that name since. `made` is what fstat said of the descriptor, if it
+// could. The name is looked at just before the removal; a file that cannot
+// be told for ours stays.
+void takeAwayIfOurs(int fd, const char* name, const struct stat* made) {
+    struct stat ours, named;
+    if (made == nullptr) {
+        if (statusOf(fd, ours) != 0) return;
+        made = &ours;
+    }
+    if (retried([&] { return systemCalls.lstat(name, &named); }) != 0) return;
+    if (named.st_dev != made->st_dev || named.st_ino != made->st_ino) return;
+    retried([&] { return systemCalls.unlink(name); });
+}
+
 }  // namespace
 
 std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice) {
@@ -182,7 +199,8 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
 
     struct stat status;
     int error = 0;
-    if (statusOf(fd, status) != 0) {
+    const bool examined = statusOf(fd, status) == 0;
+    if (!examined) {
         error = errno;
     } else if (lockExclusively(fd, status) != 0) {
         error = errno;
@@ -194,7 +212,7 @@ std::uint16_t createForWriting(const char* path, Handle& handle, bool& isDevice)
         error = errno;
     }
     if (error != 0) {
-        if (created) retried([&] { return systemCalls.unlink(madeName); });
+        if (created) takeAwayIfOurs(fd, madeName, examined ? &status : nullptr);
         systemCalls.close(fd);
         return codeFromErrno(error, true);
     }
@@ -252,8 +270,14 @@ constexpr std::uintptr_t stackOverflowReach = 64 * 1024;
 // The signals that stand for processor exceptions; SIGINT stands for Ctrl-C.
 constexpr int faultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL};
 
+// SIGINT, and a fault signal that a process sent (kill, sigqueue, raise:
+// si_code 0 or less) rather than the processor raised, end the run as
+// Ctrl-C does.
+bool endsAsCtrlC(int signal, const siginfo_t& info) { return signal == SIGINT || info.si_code <= 0; }
+
 // The run-time error of a signal, by signal and si_code.
 ProcessorException outcomeOfSignal(int signal, const siginfo_t& info, std::uintptr_t stackPointer) {
+    if (endsAsCtrlC(signal, info)) return {217, true};
     switch (signal) {
         case SIGFPE:
             switch (info.si_code) {
@@ -276,14 +300,17 @@ ProcessorException outcomeOfSignal(int signal, const siginfo_t& info, std::uintp
         }
         case SIGBUS: return {216, true};
         case SIGILL: return info.si_code == ILL_PRVOPC ? ProcessorException{218, false} : ProcessorException{216, true};
-        case SIGINT: return {217, true};
         default: return {255, true};
     }
 }
 
 void onSignal(int signal, siginfo_t* info, void* context) {
     const ProcessorException outcome = outcomeOfSignal(signal, *info, cpu::stackPointerOf(context));
-    exceptionHook(outcome.code, cpu::instructionOf(context), outcome.resetFpu);
+    // A fault is reported at the faulting instruction, Ctrl-C where it met
+    // the program's code, or left it for the C library or the kernel.
+    const void* address = endsAsCtrlC(signal, *info) ? posix::returnPointIntoCode(context)
+                                                     : cpu::instructionOf(context);
+    exceptionHook(outcome.code, address, outcome.resetFpu);
 }
 
 // Descriptors 0 to 2 that the parent left closed are opened on /dev/null, so
@@ -317,15 +344,7 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     exceptionHook = hook;
     if (!openStandardDescriptors()) return codeFromErrno(errno);
 
-    // A signal the parent left blocked would kill the run when it is raised
-    // by a fault.
-    sigset_t handled;
-    sigemptyset(&handled);
-    for (int signal : faultSignals) sigaddset(&handled, signal);
-    sigaddset(&handled, SIGINT);
-    if (retried([&] { return systemCalls.sigprocmask(SIG_UNBLOCK, &handled, nullptr); }) != 0)
-        return codeFromErrno(errno);
-
+    posix::noteStacks(alternateStack, sizeof alternateStack);
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
@@ -350,6 +369,17 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     ignore.sa_handler = SIG_IGN;
     for (int signal : {SIGPIPE, SIGXFSZ})
         if (setAction(signal, ignore) != 0) return codeFromErrno(errno);
+
+    // The fault signals and SIGINT may come blocked by the parent: a fault
+    // would then kill the run. They are unblocked last, with every action in
+    // place, so that one already pending at exec meets what a later one
+    // meets.
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int signal : faultSignals) sigaddset(&handled, signal);
+    sigaddset(&handled, SIGINT);
+    if (retried([&] { return systemCalls.sigprocmask(SIG_UNBLOCK, &handled, nullptr); }) != 0)
+        return codeFromErrno(errno);
     return 0;
 }
 

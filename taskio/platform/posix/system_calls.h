@@ -21,6 +21,7 @@ int openDefault(const char* path, int flags, mode_t mode);
 #define TASKIO_POSIX_SYSTEM_CALLS(X) \
     X(open, openDefault)             \
     X(fstat, ::fstat)                \
+    X(lstat, ::lstat)                \
     X(flock, ::flock)                \
     X(ftruncate, ::ftruncate)        \
     X(lseek, ::lseek)                \

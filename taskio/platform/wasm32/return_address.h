@@ -1,12 +1,13 @@
 // returnAddress() on wasm32: the return point of the function it is written
-// in, as the code-section offset of the call that entered that function.
-// A module cannot read its own call stack, so it asks the host that runs
-// it: it reads four bytes from the call-site descriptor, which only this
-// project's hosts serve (cmake/wasi-run and the page), and the host answers
-// with the offset of the call two frames above the read, in the caller of
-// the function that asked. llvm-addr2line maps the offset to the call's
-// line. Any other WASI runtime refuses the read, and the address is 0: the
-// report's addresses then read 00000000.
+// in, as a code-section offset: that of the instruction after the call that
+// entered the function. A module cannot read its own call stack, so it asks
+// the host that runs it: it reads four bytes from the call-site descriptor,
+// which only this project's hosts serve (cmake/wasi-run and the page), and
+// the host answers from its stack trace with the return point of the call
+// two frames above the read, in the caller of the function that asked.
+// llvm-addr2line maps the offset less one to the call's line. Any other
+// WASI runtime refuses the read, and the address is 0: the report's
+// addresses then read 00000000.
 //
 // The read is made straight through the import, not through the C library's
 // wrapper, so that the frames above it are exactly the asking function and

@@ -7,13 +7,18 @@
 //   bind-in, open-in, close-in        the same for "probe.in"
 //   text:N                            writeText with width N of the first min(N, 255)
 //                                     bytes of "abc...zabc..." to "probe.out"
+//   unchecked-text:N                  the same with no checkIo after it, so that
+//                                     what comes next meets its pending code
 //   eol                               writeLineEnd on "probe.out"
 //   int:W:V                           writeInteger with width W of V to "probe.out"
 //   read-out                          readInteger from "probe.out"
+//   read-in                           readInteger from "probe.in"
 //   write-in                          writeText of "x" to "probe.in"
 //   open-unbound                      openInput of a file never bound
 //   exit                              frameExit at once
 //   spin                              loops until the run is interrupted
+//   copy-spin                         copies 256 KiB with memcpy until the run is
+//                                     interrupted, so it is nearly always inside memcpy
 //   sqrt-neg, recurse                 processor exceptions in the program's own code
 //   any other                         an operation of the CPU's own, such as its
 //                                     faulting instructions (cpu_operations_*.cpp),
@@ -40,6 +45,7 @@ TaskFile neverBound;
 volatile std::int32_t minusOne = -1;
 volatile int recursionLimit = INT_MAX;
 volatile std::uint32_t spinCount = 0;
+std::uint8_t copyFrom[256 * 1024], copyTo[256 * 1024];
 
 // The pattern text of writeText: "abc...z" repeated, length bytes.
 ShortText patternText(std::int32_t length) {
@@ -93,6 +99,9 @@ int main(int argc, char** argv) {
             auto width = static_cast<std::int32_t>(std::strtol(op + 5, nullptr, 10));
             writeText(width, outFile, patternText(width));
             checkIo();
+        } else if (startsWith(op, "unchecked-text:")) {
+            auto width = static_cast<std::int32_t>(std::strtol(op + 15, nullptr, 10));
+            writeText(width, outFile, patternText(width));
         } else if (!std::strcmp(op, "eol")) {
             writeLineEnd(outFile);
             checkIo();
@@ -104,6 +113,9 @@ int main(int argc, char** argv) {
             checkIo();
         } else if (!std::strcmp(op, "read-out")) {
             readInteger(outFile);
+            checkIo();
+        } else if (!std::strcmp(op, "read-in")) {
+            readInteger(inFile);
             checkIo();
         } else if (!std::strcmp(op, "write-in")) {
             writeText(0, inFile, "x");
@@ -118,6 +130,11 @@ int main(int argc, char** argv) {
             (void)root;
         } else if (!std::strcmp(op, "spin")) {
             for (;;) spinCount = spinCount + 1;
+        } else if (!std::strcmp(op, "copy-spin")) {
+            for (;;) {
+                std::memcpy(copyTo, copyFrom, sizeof copyTo);
+                spinCount = spinCount + copyTo[spinCount % sizeof copyTo];
+            }
         } else if (!std::strcmp(op, "recurse")) {
             descend(1);
         } else if (!runCpuOperation(op) && !runPlatformOperation(op)) {

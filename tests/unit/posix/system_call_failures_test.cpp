@@ -3,9 +3,11 @@
 // made again and the run ends as an undisturbed one does; a call that fails
 // once or for good stops the run at that operation with its code and the
 // report, every file holds what it held before or whole 256-byte blocks of
-// its output, and no file made by a failed open is left behind. The calls
-// whose failure a run cannot report (close, taking a file away again, cutting
-// a failed write back, the report's own writes, exit) leave the run's code.
+// its output, and no file made by a failed open is left behind unless the
+// calls that tell it for the one it made fail. The calls whose failure a run
+// cannot report (close, taking a file away again and telling it for ours,
+// cutting a failed write back, the report's own writes, exit) leave the
+// run's code.
 #include <errno.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -417,6 +419,7 @@ bool quietFailure(int entry, const Injection& seen) {
     switch (entry) {
         case closeEntry:   // the descriptor is released all the same
         case unlinkEntry:  // taking away what a failed open made
+        case lstatEntry:   // telling it for the file the open made
         case lseekEntry:   // cutting a failed write back
         case exitEntry:    // asked again
             return true;
@@ -425,6 +428,13 @@ bool quietFailure(int entry, const Injection& seen) {
         case writeEntry: return seen.sweptFd == STDOUT_FILENO;           // the report's own write
         default: return false;
     }
+}
+
+// A file that a failed open made and could not tell for its own, with fstat
+// of its descriptor failing for good: it stays, empty, since only a file
+// known to be the one made is taken away.
+bool untoldMade(const Fault& fault, const std::string& bytes) {
+    return fault.entry == fstatEntry && fault.persistent && bytes.empty();
 }
 
 void expectSwept(const Outcome& got, const Outcome& base, const Outcome& undisturbed, const Fault& fault, int errorCode,
@@ -450,8 +460,10 @@ void expectSwept(const Outcome& got, const Outcome& base, const Outcome& undistu
         for (const auto& [name, bytes] : got.files) {
             auto it = base.files.find(name);
             if (it == base.files.end()) {
-                // What the failed open made stays only when it cannot be taken away.
-                EXPECT_TRUE(fault.entry == unlinkEntry && bytes.empty()) << what << ": " << name << " was left";
+                // What the failed open made stays only when it cannot be taken
+                // away, or cannot be told for the file it made.
+                EXPECT_TRUE((fault.entry == unlinkEntry || fault.entry == lstatEntry) && bytes.empty())
+                    << what << ": " << name << " was left";
             } else if (cutBack) {
                 EXPECT_TRUE(heldAsAllowed(bytes, nullptr, undisturbed.files.at(name), true))
                     << what << ": " << name << " holds " << bytes.size() << " bytes not of its output";
@@ -477,7 +489,7 @@ void expectSwept(const Outcome& got, const Outcome& base, const Outcome& undistu
             continue;
         }
         const std::string* before = name == "out.txt" ? &oldOutput : nullptr;
-        if (before == nullptr) {
+        if (before == nullptr && !untoldMade(fault, bytes)) {
             EXPECT_NE(got.failedStep, "open " + name) << what << ": the failed open left " << name;
         }
         EXPECT_TRUE(heldAsAllowed(bytes, before, undisturbed.files.at(name), false))
@@ -549,7 +561,11 @@ TEST_F(SystemCallFailures, PersistentErrorsGiveTheirCodes) {
                 }
                 EXPECT_EQ(got.files.at("in.txt"), clean.files.at("in.txt")) << what;
                 for (const char* made : {"new.txt", "target.txt"}) {
-                    if (got.failedStep == std::string("open ") + made) {
+                    if (got.failedStep != std::string("open ") + made) continue;
+                    if (entry == fstatEntry) {
+                        // It cannot be told for the file the open made: it stays.
+                        EXPECT_EQ(got.files.count(made) != 0 ? got.files.at(made) : "<gone>", "") << what;
+                    } else {
                         EXPECT_EQ(got.files.count(made), 0u) << what << ": the failed open left " << made;
                     }
                 }
@@ -621,6 +637,34 @@ TEST_F(SystemCallFailures, AFileAnotherMadeFirstIsNotTakenAway) {
     EXPECT_EQ(failed.status, 37);
     EXPECT_EQ(failed.failedStep, "open target.txt");
     EXPECT_EQ(failed.files.count("target.txt") != 0 ? failed.files.at("target.txt") : "<gone>", "theirs");
+}
+
+TEST_F(SystemCallFailures, AFileRenamedToTheMadeNameIsNotTakenAway) {
+    // The open makes the file and then cannot lock it. Just before the name
+    // is checked for the file made, another process renames a file of its
+    // own to that name: the name stands for theirs now, which stays; the
+    // file the open made goes with its descriptor.
+    runTask();
+    const auto calls = injection.calls;
+    static std::string renamedTo;
+    const struct {
+        int back;  // the failing lock, counted back from the last
+        const char* made;
+    } cases[] = {{1, "new.txt"}, {0, "target.txt"}};
+    for (const auto& [back, made] : cases) {
+        renamedTo = made;
+        injection = Injection{.swept = {.entry = flockEntry, .at = calls[flockEntry] - back, .error = ENOLCK},
+                              .meanwhile = [](int entry, int) {
+                                  if (entry != lstatEntry) return;
+                                  testing_support::writeFile("theirs.tmp", "theirs");
+                                  ::rename("theirs.tmp", renamedTo.c_str());
+                              }};
+        Outcome failed = runTask();
+        EXPECT_EQ(failed.status, 37) << made;
+        EXPECT_EQ(failed.failedStep, std::string("open ") + made);
+        EXPECT_EQ(failed.files.count(made) != 0 ? failed.files.at(made) : "<gone>", "theirs") << made;
+        EXPECT_EQ(injection.calls[unlinkEntry], 0) << made << ": a name was taken away";
+    }
 }
 
 TEST_F(SystemCallFailures, AnOutputThroughLinksIsMadeWhereTheLastOnePoints) {

@@ -17,4 +17,10 @@ inline std::uintptr_t stackPointerOf(const void* context) {
     return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.sp);
 }
 
+// The return address a call left in a register: x30, the link register,
+// which a routine that calls nothing never saves.
+inline const void* linkRegisterOf(const void* context) {
+    return reinterpret_cast<const void*>(static_cast<const ucontext_t*>(context)->uc_mcontext.regs[30]);
+}
+
 }  // namespace taskio::cpu

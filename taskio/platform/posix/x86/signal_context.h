@@ -17,4 +17,8 @@ inline std::uintptr_t stackPointerOf(const void* context) {
     return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
 }
 
+// The return address a call left in a register: none on x86, whose calls
+// push it on the stack.
+inline const void* linkRegisterOf(const void*) { return nullptr; }
+
 }  // namespace taskio::cpu

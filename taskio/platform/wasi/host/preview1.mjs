@@ -18,7 +18,7 @@
 //   unlink(path), mkdir(path), rmdir(path), symlink(target, path),
 //   rename(from, to), entries(path) -> [{name, filetype}]
 //   random(bytes): fills them; describe(handle): how the call log names it.
-import { codeSectionStart, callSiteOffsets } from './module_code.mjs';
+import { callSiteOffsets, codeSectionStart, returnPointOf } from './module_code.mjs';
 
 // WASI's error numbers, in its order: a name's index is its number.
 export const errnoNames = [
@@ -39,6 +39,13 @@ export class WasiError extends Error {
   constructor(name) {
     super(name);
     this.errno = errno[name] ?? errno.EIO;
+  }
+}
+
+// The host stopped the run (Ctrl-C): no call of the module is made after it.
+export class Interrupted extends Error {
+  constructor() {
+    super('interrupted');
   }
 }
 
@@ -82,14 +89,18 @@ function insideFolder(base, path) {
 // The imports of one run. `args` are the module's arguments, its name first;
 // `log`, when given, receives a line for each read and write and each other
 // call on a file, in strace's form; `mainReturn` is told the main routine's
-// return point once the module asks its first call site.
+// return point once the module asks its first call site; `interrupted`, when
+// it says true, ends the run at the module's next call, and a call that was
+// under way when it came gives the module nothing back.
 export class Preview1 {
-  constructor({ bytes, args, folder, log = null, mainReturn = () => {} }) {
-    this.codeStart = codeSectionStart(bytes);
+  constructor({ bytes, args, folder, log = null, mainReturn = () => {}, interrupted = () => false }) {
+    this.bytes = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+    this.codeStart = codeSectionStart(this.bytes);
     this.args = args.map((arg) => new TextEncoder().encode(arg + '\0'));
     this.folder = folder;
     this.log = log;
     this.mainReturn = mainReturn;
+    this.interrupted = interrupted;
     this.askedCallSites = 0;
     this.memory = null;
     this.files = new Map([
@@ -198,9 +209,9 @@ export class Preview1 {
     this.view().setUint32(countPointer, total, true);
   }
 
-  // The code-section offset of the call two frames above the module's read:
-  // the return point of the function that asked. The first answer of a run
-  // is the main routine's own (frameStart asks first).
+  // The return point of the call two frames above the module's read, the one
+  // that entered the function that asked, as a code-section offset. The
+  // first answer of a run is the main routine's own (frameStart asks first).
   answerCallSite(iovs, count, countPointer) {
     const limit = Error.stackTraceLimit;
     Error.stackTraceLimit = 64;
@@ -209,7 +220,7 @@ export class Preview1 {
     const offsets = callSiteOffsets(stack, this.codeStart);
     const [bytes] = this.buffers(iovs, count);
     if (offsets.length < 3 || bytes === undefined || bytes.length < 4) throw new WasiError('EINVAL');
-    const answer = offsets[2];
+    const answer = returnPointOf(this.bytes, this.codeStart, offsets[2]);
     new DataView(bytes.buffer, bytes.byteOffset, 4).setUint32(0, answer, true);
     this.view().setUint32(countPointer, 4, true);
     if (this.askedCallSites++ === 0) this.mainReturn(answer);
@@ -224,12 +235,16 @@ export class Preview1 {
       if (from !== 'wasi_snapshot_preview1' || kind !== 'function') continue;
       const call = calls[name];
       wasi[name] = (...args) => {
+        if (this.interrupted()) throw new Interrupted();
+        let result;
         try {
-          return call === undefined ? errno.ENOSYS : call(...args) ?? 0;
+          result = call === undefined ? errno.ENOSYS : call(...args) ?? 0;
         } catch (error) {
-          if (error instanceof WasiError) return error.errno;
-          throw error;
+          if (!(error instanceof WasiError)) throw error;
+          result = error.errno;
         }
+        if (this.interrupted()) throw new Interrupted();
+        return result;
       };
     }
     return { wasi_snapshot_preview1: wasi };

@@ -9,7 +9,11 @@
 // a worker thread that the main thread stops: 217, the point of the
 // interruption unknown (00000000), the main routine's return point as in
 // every report. With --sigint=ignored, which the shell script passes when
-// its caller left SIGINT ignored, a SIGINT is ignored as the caller asked.
+// its caller left SIGINT ignored, a SIGINT is ignored as the caller asked;
+// with --interrupted-at-start, which it passes when a SIGINT or a fault
+// signal was pending as it started, the run ends as by Ctrl-C once the
+// module has started, as a native program's does once its handler is in
+// place.
 // The exit status is that of the first run that does not end with 0, or 0.
 //
 // WASI has no lock call, so a module holds none of its task files: the
@@ -73,13 +77,18 @@ async function holdFolder(folder) {
   }
 }
 
+// Where the main thread tells the worker that Ctrl-C came: from then on the
+// module makes no call, and what a call under way brought back is dropped.
+const stop = isMainThread ? new Int32Array(new SharedArrayBuffer(4)) : new Int32Array(workerData.stop);
+
 function runOnWorker() {
-  const { modulePath, args, folders, logPath } = workerData;
+  const { modulePath, args, folders, logPath, interruptedAtStart } = workerData;
   const bytes = fs.readFileSync(modulePath);
   const module = new WebAssembly.Module(bytes);
   const logFd = logPath ? fs.openSync(logPath, 'a') : null;
   const log = logFd === null ? null : (line) => fs.writeSync(logFd, line + '\n');
   let status = 0;
+  let started = false;
   for (const folder of folders) {
     const outcome = runModule({
       module,
@@ -87,8 +96,16 @@ function runOnWorker() {
       args,
       folder: new NodeFolder(folder),
       log,
-      mainReturn: (address) => parentPort.postMessage({ mainReturn: address }),
+      mainReturn: (address) => {
+        started = true;
+        parentPort.postMessage({ mainReturn: address });
+      },
+      interrupted: () => Atomics.load(stop, 0) !== 0 || (interruptedAtStart && started),
     });
+    if (outcome.interrupted) {
+      parentPort.postMessage({ interrupted: true });
+      return;
+    }
     if (outcome.trap) writeReport(outcome.trap.code, outcome.trap.address, outcome.mainReturn);
     if (status === 0) status = outcome.status;
   }
@@ -98,11 +115,13 @@ function runOnWorker() {
 async function runOnMainThread() {
   const words = process.argv.slice(2);
   let sigintIgnored = false;
+  let interruptedAtStart = false;
   const folders = [];
   while (words.length > 0 && words[0].startsWith('--')) {
     const option = words.shift();
     if (option === '--sigint=ignored') sigintIgnored = true;
     else if (option === '--sigint=handled') sigintIgnored = false;
+    else if (option === '--interrupted-at-start') interruptedAtStart = true;
     else if (option === '--in' && words.length > 0) folders.push(words.shift());
     else if (option === '--') break;
     else fail(`unknown option ${option}`);
@@ -118,15 +137,17 @@ async function runOnMainThread() {
   if (folders.length === 0) folders.push('.');
   let mainReturn = 0;
   let ending = false;
-  let worker = null;
-  process.on('SIGINT', () => {
-    if (sigintIgnored || ending) return;
+  // The report of Ctrl-C, at once: the worker may be waiting inside a read
+  // that nothing ends, and the process's exit ends it.
+  const interrupt = () => {
+    if (ending) return;
     ending = true;
-    // Before the module started, Ctrl-C ends the waiting runner at once.
-    (worker === null ? Promise.resolve() : worker.terminate()).then(() => {
-      writeReport(217, 0, mainReturn);
-      process.exit(217);
-    });
+    Atomics.store(stop, 0, 1);
+    writeReport(217, 0, mainReturn);
+    process.exit(217);
+  };
+  process.on('SIGINT', () => {
+    if (!sigintIgnored) interrupt();
   });
   // In one order for every runner, so that two never wait for each other.
   const held = folders.map((folder) => {
@@ -139,13 +160,21 @@ async function runOnMainThread() {
   held.sort((a, b) => a.key.dev - b.key.dev || a.key.ino - b.key.ino);
   for (const { folder } of held) await holdFolder(folder);
   if (ending) return;
-  worker = new Worker(new URL(import.meta.url), {
-    workerData: { modulePath, args: [name, ...rest], folders, logPath: process.env.TASKIO_WASI_CALL_LOG || null },
+  const worker = new Worker(new URL(import.meta.url), {
+    workerData: {
+      modulePath,
+      args: [name, ...rest],
+      folders,
+      logPath: process.env.TASKIO_WASI_CALL_LOG || null,
+      interruptedAtStart,
+      stop: stop.buffer,
+    },
     stdout: true,
     stderr: true,
   });
   worker.on('message', (message) => {
     if ('mainReturn' in message) mainReturn = message.mainReturn;
+    if ('interrupted' in message) interrupt();
     if ('status' in message) {
       ending = true;
       process.exit(message.status);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cases.h"
 #include "number_text_algorithm.h"
 #include "number_texts.h"
 #include "x87_oracle.h"
@@ -17,7 +18,7 @@ namespace {
 
 using taskio::NumberText;
 using taskio::SoftExtended;
-using namespace x87_oracle;
+using namespace soft_extended_tests;
 using testing_support::rendered;
 
 bool sameText(const NumberText& a, const NumberText& b) {
@@ -50,7 +51,9 @@ TEST_F(CoreNumberTexts, RootOfEverySumInEveryProgramsFormat) {
     for (std::int32_t sum = 0; sum <= 32767; ++sum) {
         double coreRoot;
         ASSERT_TRUE(taskio::softSquareRoot(sum, coreRoot));
-        const auto x87Bits = std::bit_cast<std::uint64_t>(x87RootOfInteger(sum));
+        double x87Root;
+        ASSERT_TRUE(x87RootOfInteger(sum, x87Root));
+        const auto x87Bits = std::bit_cast<std::uint64_t>(x87Root);
         const auto coreBits = std::bit_cast<std::uint64_t>(coreRoot);
         for (const Format& format : formats) {
             const NumberText x87 = taskio::numberTextIn<long double>(x87Bits, format.width, format.decimals);
@@ -71,16 +74,9 @@ class RandomNumberTexts : public CoreNumberTexts, public ::testing::WithParamInt
 TEST_P(RandomNumberTexts, DoublesWidthsAndDecimals) {
     Operands operands(9 + static_cast<std::uint64_t>(GetParam()));
     for (int i = 0; i < 100000; ++i) {
-        double value = operands.anyDouble();
-        if (i % 3 == 0) {
-            // Values with few digits, where halves and carries happen.
-            const auto numerator = static_cast<double>(operands.bits() % 2000001) - 1000000.0;
-            value = numerator / static_cast<double>(1u << (operands.bits() % 24));
-        }
-        const auto width = static_cast<std::int32_t>(operands.bits() % 45) - 5;
-        const auto decimals = static_cast<std::int32_t>(operands.bits() % 24) - 4;
-        compare(std::bit_cast<std::uint64_t>(value), width, decimals);
-        compare(std::bit_cast<std::uint64_t>(value), taskio::defaultRealWidth, -1);
+        const TextCase text = anyTextCase(operands, i);
+        compare(text.bits, text.width, text.decimals);
+        compare(text.bits, taskio::defaultRealWidth, -1);
     }
 }
 
