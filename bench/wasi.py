@@ -7,7 +7,8 @@ prints each module's size with and without its debug information, and, for
 pobeda on the example and schools on 32767 random lines, the times to
 compile, instantiate and run the module in one node process (medians of the
 rounds, bench/wasi_times.mjs) beside the native program's run on the same
-file, as ratios, and the peak of the module's own linear memory. No figure
+file, as ratios, and the peak of the module's own linear memory with the
+part of it that holds data. No figure
 is a target: the times are the machine's of the moment.
 """
 
@@ -78,7 +79,7 @@ def main():
     print(f"In one node process, medians of {args.rounds} rounds, beside the native program's run on the same"
           " file (its process's start and end included)")
     print(f"{'case':30} {'compile':>9} {'instant.':>9} {'run':>9} {'native':>9} {'run/nat.':>9} {'all/nat.':>9}"
-          f" {'memory':>10}")
+          f" {'memory':>10} {'with data':>10}")
     for title, name, files in cases:
         with tempfile.TemporaryDirectory() as folder:
             for file, data in files.items():
@@ -93,7 +94,8 @@ def main():
             ratio = f"{run_ms / native_ms:9.2f}" if native_ms else f"{'?':>9}"
             whole = f"{(compile_ms + instantiate_ms + run_ms) / native_ms:9.2f}" if native_ms else f"{'?':>9}"
             print(f"{title:30} {compile_ms:7.2f}ms {instantiate_ms:7.2f}ms {run_ms:7.2f}ms"
-                  f" {native_ms if native_ms else 0:7.2f}ms {ratio} {whole} {max(times['memory']) // 1024:7} KiB")
+                  f" {native_ms if native_ms else 0:7.2f}ms {ratio} {whole} {max(times['memory']) // 1024:6} KiB"
+                  f" {max(times['used']) // 1024:6} KiB")
     if not os.path.exists(os.path.join(args.native, "bin", "pobeda")):
         print(f"(no native programs in {args.native}/bin: build them with cmake --workflow --preset default)")
 

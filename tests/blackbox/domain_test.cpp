@@ -78,7 +78,10 @@ std::string inputOf(int sum) { return std::to_string(sum) + ' ' + std::to_string
 class ProgramDomain : public ::testing::TestWithParam<std::tuple<DomainProgram, int>> {};
 
 TEST_P(ProgramDomain, WritesTheRoundedRootOfEverySum) {
-    const auto& [program, shard] = GetParam();
+    // Named apart, since a lambda below takes them: clang 14 captures no
+    // structured binding.
+    const DomainProgram& program = std::get<0>(GetParam());
+    const int shard = std::get<1>(GetParam());
     const int first = shard * sumsPerShard;
     TestFolder folder;
     const std::string path = programPath(program.name);

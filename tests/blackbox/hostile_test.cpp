@@ -482,7 +482,7 @@ class SentSignal : public ::testing::TestWithParam<SignalRow> {};
 // that a run the signal did not end reads the end of its input and closes
 // its output.
 TEST_P(SentSignal, EndsTheRunAsDocumentedLeavingWholeBlocks) {
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::signals;
+    // No test under wine (CMakeLists.txt): wine::posixOnly::signals.
     const SignalRow& row = GetParam();
     if (auto reason = emulator::cannotSend(row.signal))
         FAIL() << "a signal that cannot be sent here, made a test: " << *reason;

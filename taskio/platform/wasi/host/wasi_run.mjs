@@ -1,14 +1,14 @@
 // The node runner behind cmake/wasi-run:
 //
-//   node wasi_run.mjs [--sigint=ignored] [--in FOLDER]... MODULE [ARGUMENT...]
+//   node wasi_run.mjs [--sigint=ignored] [--interrupted-at-start] [--in FOLDER]... MODULE [ARGUMENT...]
 //
 // runs the module once in each folder (the current one when none is given),
 // as a native program runs there: the folder preopened, standard output and
 // exit status passed through, nothing else printed. A trap ends the run with
 // its report (outcome.mjs); so does Ctrl-C, at once, since the module runs on
-// a worker thread that the main thread stops: 217, the point of the
-// interruption unknown (00000000), the main routine's return point as in
-// every report. With --sigint=ignored, which the shell script passes when
+// a worker thread and the main thread, free to see the signal, ends the
+// process: 217, the point of the interruption unknown (00000000), the main
+// routine's return point as in every report. With --sigint=ignored, which the shell script passes when
 // its caller left SIGINT ignored, a SIGINT is ignored as the caller asked;
 // with --interrupted-at-start, which it passes when a SIGINT or a fault
 // signal was pending as it started, the run ends as by Ctrl-C once the
