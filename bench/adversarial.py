@@ -1,84 +1,110 @@
 #!/usr/bin/env python3
-"""A schools.in whose school numbers all collide in the hash table of
-distinct numbers as it was before the table was keyed per run: a number of
-up to eight digits was its own key, its digit bytes as a little-endian word,
-and its first bucket the top bits of key * 0x9E3779B97F4A7C15 from
-bucketShift on, with linear probing after it. The numbers are distinct
-eight-digit ones whose first buckets are a few neighbouring ones, so the
-buckets they fill form one run that every new number searched to its end.
+"""schools.in files that attack the schools table's hash under a fixed key,
+and a random file of the same shape to set them against.
 
-    bench/adversarial.py PATH [COUNT]     # writes the input, COUNT lines (32767)
+The table (schools/number_table.h) finds a number of up to eight digits by
+its own key, its digit bytes as a little-endian word with zeros after them,
+and puts it first in bucket
 
-bench/run.py imports adversarial_input for its adversarial row.
+    product = key * factor;  product ^= product >> 32
+    bucket = (product * 0x9E3779B97F4A7C15) >> shift
+
+with linear probing after it, where the factor is drawn from the run's seed
+(NumberTable::start: the first key of the seed's sequence, made odd). Given
+a seed, attacked_input chooses distinct numbers whose first buckets all lie
+in a few neighbouring buckets, so that under that seed they fill one long run
+that every new number searches to its end: a table keyed with that seed does
+quadratic work. A table keyed afresh for every run sees numbers as random as
+those of random_input, which has the same lines, the same count and the same
+number of digits, all distinct, drawn at random.
+
+    bench/adversarial.py PATH [SEED [COUNT]]   # the attack on SEED (default 0), COUNT lines (32767)
+
+bench/run.py imports attacked_input and random_input for its key rows.
 """
 
-import bisect
+import random
 import sys
 
-FIXED_FACTOR = 0x9E3779B97F4A7C15
+GOLDEN = 0x9E3779B97F4A7C15
 MASK = (1 << 64) - 1
+SURNAMES = "Ivanov Petrova Sidorov Smirnova Kuznetsov Popova Vasiliev Sokolova Mikhailov Novikova".split()
+INITIALS = "A B C D E G I K L M N O P R S T V".split()
+# The attacked numbers' first buckets lie in a window of this many buckets,
+# far fewer than the numbers: every new number then searches past nearly all
+# that came before it.
+WINDOW = 8192
+
+
+def next_key(draws):
+    """The next key of a seed's sequence and the new state (nextKey)."""
+    draws = (draws + GOLDEN) & MASK
+    key = draws
+    key = ((key ^ (key >> 30)) * 0xBF58476D1CE4E5B9) & MASK
+    key = ((key ^ (key >> 27)) * 0x94D049BB133111EB) & MASK
+    return key ^ (key >> 31), draws
+
+
+def factor_of(seed):
+    return next_key(seed)[0] | 1
 
 
 def bucket_shift(count):
-    """The shift of a count: the table has two buckets for every participant,
-    at least 16 and at most 65536."""
+    """The shift of a count: two buckets for every participant, at least 16
+    and at most 65536."""
     buckets, shift = 16, 60
     while buckets < 65536 and buckets // 2 < count:
         buckets, shift = buckets * 2, shift - 1
     return shift
 
 
-def half_products(places):
-    """(product, digits) for every choice of digits at the byte places: the
-    part of key * FIXED_FACTOR that those digit bytes add, sorted."""
-    parts = [(0, "")]
-    for place in places:
-        parts = [((value + ((0x30 + d) << (8 * place)) * FIXED_FACTOR) & MASK, digits + str(d))
-                 for value, digits in parts for d in range(10)]
-    parts.sort()
-    return parts
+def key_of(digits):
+    """A short number's key: its digit bytes as a little-endian word."""
+    return int.from_bytes(digits.encode(), "little")
 
 
-def colliding_numbers(count):
-    """count distinct eight-digit numbers whose first buckets are the fewest
-    neighbouring buckets from the middle of the table on, in order of their
-    buckets. The product of a key is the sum of the parts of its low and of
-    its high four bytes, so for each high part the low parts that put the sum
-    in a range of buckets are one or two stretches of the sorted low parts."""
-    shift = bucket_shift(count)
-    low = half_products(range(4))
-    high = half_products(range(4, 8))
-    low_values = [value for value, _ in low]
-    first = 1 << (63 - shift)  # the middle bucket
-    per_bucket = 10**8 >> (64 - shift)  # of the eight-digit numbers, on average
-    width = max(1, -(-count * 5 // 4 // max(per_bucket, 1)))
-    while True:
-        start, end = first << shift, ((first + width) << shift) & MASK
-        found = []
-        for high_value, high_digits in high:
-            lo, hi = (start - high_value) & MASK, (end - high_value) & MASK
-            spans = [(lo, hi)] if lo < hi else [(lo, MASK + 1), (0, hi)]
-            for a, b in spans:
-                for k in range(bisect.bisect_left(low_values, a), bisect.bisect_left(low_values, b)):
-                    value = (high_value + low_values[k]) & MASK
-                    found.append(((value >> shift) - first, low[k][1] + high_digits))
-            if width == 1 and len(found) >= count:
-                break  # one bucket holds them all
-        if len(found) >= count:
-            found.sort()
-            return [number for _, number in found[:count]]
-        width *= 2
+def first_bucket(key, factor, shift):
+    product = (key * factor) & MASK
+    product ^= product >> 32
+    return ((product * GOLDEN) & MASK) >> shift
 
 
-def adversarial_input(count):
-    """The whole schools.in: the count line, then count lines of one
-    colliding number each, every line ending in CR LF."""
-    lines = [str(count)] + colliding_numbers(count)
-    return ("\r\n".join(lines) + "\r\n").encode()
+def line(index, form, school):
+    """A contest line whose class and school digits run together into one
+    seven-digit number."""
+    return f"{SURNAMES[index % len(SURNAMES)]} {INITIALS[index % len(INITIALS)]}. {form} {school:06d}"
+
+
+def lines_file(lines):
+    return ("\r\n".join([str(len(lines))] + lines) + "\r\n").encode()
+
+
+def attacked_input(seed, count=32767):
+    """count lines whose numbers, all distinct, land in WINDOW neighbouring
+    first buckets under the seed's factor, the window starting in the middle
+    of the table."""
+    factor, shift = factor_of(seed), bucket_shift(count)
+    low = 1 << (63 - shift)
+    chosen = []
+    for form in "789":
+        for school in range(1000000):
+            bucket = first_bucket(key_of(f"{form}{school:06d}"), factor, shift)
+            if low <= bucket < low + WINDOW:
+                chosen.append((form, school))
+                if len(chosen) == count:
+                    return lines_file([line(i, *number) for i, number in enumerate(chosen)])
+    raise RuntimeError(f"only {len(chosen)} numbers land in the window")
+
+
+def random_input(count=32767):
+    """count lines of the same form, their numbers distinct and random."""
+    numbers = random.Random(count).sample(range(3000000), count)
+    return lines_file([line(i, "789"[n // 1000000], n % 1000000) for i, n in enumerate(numbers)])
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (2, 3):
-        sys.exit("usage: bench/adversarial.py PATH [COUNT]")
+    if len(sys.argv) not in (2, 3, 4):
+        sys.exit("usage: bench/adversarial.py PATH [SEED [COUNT]]")
+    seed = int(sys.argv[2], 0) if len(sys.argv) > 2 else 0
     with open(sys.argv[1], "wb") as f:
-        f.write(adversarial_input(int(sys.argv[2]) if len(sys.argv) == 3 else 32767))
+        f.write(attacked_input(seed, int(sys.argv[3]) if len(sys.argv) > 3 else 32767))

@@ -4,10 +4,14 @@ task-file layer and with peers written with C stdio and C++ iostreams, and
 prints one table per input: instructions under callgrind, the system calls on
 the task files traced and compared with what the 256-byte rule allows, wall
 and kernel time with no output and with an existing output, page faults and
-peak memory; then the growth per participant on four input kinds, and the
-targets of bench/targets.py. It writes the figures as JSON and two pictures.
+peak memory; then the growth per participant on four input kinds, the
+layer's phases one by one beside plain loops, the image sizes, the schools
+table's key, the software extended core beside the x87 unit, the programs in
+an environment of 1000 variables, and the targets of bench/targets.py. It
+writes the figures as JSON and three pictures.
 
-    bench/run.py [--build] [--check] [--self-test] [--plants-fit] [--rounds N] [--big-rounds N]
+    bench/run.py [--build] [--check] [--retake] [--self-test] [--plants-fit] [--figures-listed]
+                 [--rounds N] [--big-rounds N] [--jobs N]
 
 The programs come from the bench preset's build (build/bench), which is built
 first when --build is given or a program is missing. See bench/README.md.
@@ -15,31 +19,26 @@ first when --build is given or a program is missing. See bench/README.md.
 
 import argparse
 import concurrent.futures
-import ctypes
 import json
-import math
 import os
+import platform
 import random
-import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
-from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import adversarial  # noqa: E402
+import checks as rows  # noqa: E402
+import figures_table  # noqa: E402
 import targets  # noqa: E402
-
-try:
-    import adversarial  # noqa: E402
-except ImportError:
-    adversarial = None
+from inputs import BIG, KINDS, ENVIRONMENT_1000, contest_input, distinct_input, phase_inputs  # noqa: E402,F401
+from processes import (OUTPUTS, callgrind, clear_outputs, function_name, instructions, normalise,  # noqa: E402,F401
+                       peak_kb, timed_run, traced_calls, write_files)
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUTPUTS = ("pobeda.out", "schools.out")
 
 # The task programs are the build's list (task_programs.txt, written when the
 # build is configured), each of the family its name begins with; the lists
@@ -68,98 +67,13 @@ def load_programs(build_dir):
 LAYER_LOOPS = ["read-only", "copy-loop"]
 BASELINES = ["floor", "plain-read", "plain-copy"]
 PEERS = ["pobeda-stdio", "pobeda-iostream", "schools-stdio", "schools-iostream"]
-BENCH = BASELINES + LAYER_LOOPS + PEERS
-BIG = 32767
+DRIVER = "phases"
+BENCH = BASELINES + LAYER_LOOPS + PEERS + [DRIVER]
+# The programs built again on the software extended core (bench/CMakeLists.txt),
+# in soft-extended/ of the build folder.
+SOFT = ["pobeda", "pobeda-sci", "schools", DRIVER]
 # A stale output a judge's reused folder holds, emptied by the run.
 STALE = b"stale output of an earlier run\r\n" * 2048
-# Callgrind runs schools on 32767 random lines in about a second; an input
-# that takes it this long is far beyond any target.
-ADVERSARIAL_SECONDS = 120
-
-# ------------------------------------------------------------------ inputs ---
-
-SURNAMES = ("Ivanov Petrova Sidorov Smirnova Kuznetsov Popova Vasiliev Sokolova Mikhailov Novikova Fedorov "
-            "Morozova Volkov Alekseeva Lebedev Semenova Egorov Pavlova Kozlov Stepanova Nikolaev Orlova "
-            "Andreev Makarova Zakharov").split()
-INITIALS = "A B C D E G I K L M N O P R S T V".split()
-CLASSES = "7 8 9 10 11".split()
-
-
-def contest_input():
-    """102 participants as a contest has them: surname, initial, class and
-    school, CR LF; the class and school digits run together into the number,
-    and a few schools send many pupils, most a few."""
-    schools = "5 17 57 101 239 30 4 1543 12 610 88 2".split()
-    x = 20240101
-    lines = ["102"]
-    for _ in range(102):
-        x = x * 16807 % 2147483647
-        surname = SURNAMES[x % len(SURNAMES)]
-        x = x * 16807 % 2147483647
-        form = CLASSES[x % 5]
-        x = x * 16807 % 2147483647
-        school = schools[math.isqrt(x % 144)]
-        x = x * 16807 % 2147483647
-        lines.append(f"{surname} {INITIALS[x % 17]}. {form} {school}")
-    return ("\r\n".join(lines) + "\r\n").encode()
-
-
-def random_lines(count, rng):
-    """count contest lines, the school drawn from count / 15 four-digit
-    numbers: about three participants to each class and school at any count."""
-    schools = max(1, count // 15)
-    return [f"{rng.choice(SURNAMES)} {rng.choice(INITIALS)}. {rng.choice(CLASSES)} {1000 + rng.randrange(schools)}"
-            for _ in range(count)]
-
-
-def lines_file(count, lines):
-    return ("\r\n".join([str(count)] + lines) + "\r\n").encode()
-
-
-def random_input(count):
-    return lines_file(count, random_lines(count, random.Random(count)))
-
-
-def distinct_input(count):
-    """count participants, every line a distinct number of 255 digits, the
-    most a line holds; they differ in their last five digits, which a
-    comparison reaches last."""
-    prefix = "".join(str((i * 7 + 3) % 10) for i in range(250))
-    return lines_file(count, [f"{prefix}{i:05d}" for i in range(1, count + 1)])
-
-
-def no_digit_input(count):
-    """count lines of names alone: every participant has the empty number."""
-    rng = random.Random(count)
-    return lines_file(count, [f"{rng.choice(SURNAMES)} {rng.choice(INITIALS)}." for _ in range(count)])
-
-
-def half_missing_input(count):
-    """A count of count and only half as many contest lines: the rest of the
-    participants have the empty number."""
-    return lines_file(count, random_lines(count // 2, random.Random(count)))
-
-
-KINDS = {"random": random_input, "distinct": distinct_input, "no digit": no_digit_input,
-         "half missing": half_missing_input}
-
-# ------------------------------------------------------------------ running ---
-
-libc = ctypes.CDLL(None, use_errno=True)
-libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
-libc.ptrace.restype = ctypes.c_long
-PTRACE_TRACEME, PTRACE_CONT, PTRACE_SETOPTIONS = 0, 7, 0x4200
-PTRACE_O_TRACEEXIT, PTRACE_EVENT_EXIT = 0x40, 6
-DEV_NULL = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
-            (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
-
-
-def clear_outputs(folder):
-    for name in OUTPUTS:
-        try:
-            os.unlink(os.path.join(folder, name))
-        except FileNotFoundError:
-            pass
 
 
 def prepare(folder, stale):
@@ -170,108 +84,13 @@ def prepare(folder, stale):
             f.write(STALE)
 
 
-def timed_run(binary, folder):
-    """One run in folder, which is the current directory, with an empty
-    environment: (status, wall seconds, page faults, kernel seconds)."""
-    before = time.perf_counter()
-    pid = os.posix_spawn(binary, [binary], {}, file_actions=DEV_NULL)
-    _, status, usage = os.wait4(pid, 0)
-    after = time.perf_counter()
-    return os.waitstatus_to_exitcode(status), after - before, usage.ru_minflt + usage.ru_majflt, usage.ru_stime
-
-
-def peak_kb(binary, folder):
-    """The program's own peak resident size: VmHWM read at its exit, stopped
-    there under ptrace. (wait4's ru_maxrss would fold in the spawner's.)"""
-    clear_outputs(folder)
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.chdir(folder)
-            null = os.open(os.devnull, os.O_WRONLY)
-            os.dup2(null, 1)
-            os.dup2(null, 2)
-            libc.ptrace(PTRACE_TRACEME, 0, None, None)
-            os.execve(binary, [binary], {})
-        finally:
-            os._exit(127)
-    peak = None
-    _, status = os.waitpid(pid, 0)  # stopped at the exec
-    libc.ptrace(PTRACE_SETOPTIONS, pid, None, ctypes.c_void_p(PTRACE_O_TRACEEXIT))
-    libc.ptrace(PTRACE_CONT, pid, None, None)
-    while True:
-        _, status = os.waitpid(pid, 0)
-        if os.WIFEXITED(status) or os.WIFSIGNALED(status):
-            return peak
-        if os.WIFSTOPPED(status) and status >> 8 == signal.SIGTRAP | PTRACE_EVENT_EXIT << 8:
-            with open(f"/proc/{pid}/status") as lines:
-                peak = next(int(line.split()[1]) for line in lines if line.startswith("VmHWM:"))
-            libc.ptrace(PTRACE_CONT, pid, None, None)
-        else:  # a signal meant for the program
-            libc.ptrace(PTRACE_CONT, pid, None, ctypes.c_void_p(os.WSTOPSIG(status)))
-
-
-def instructions(binary, files, timeout=None):
-    """Instructions of the whole process, start-up included, under callgrind
-    in an empty environment (the C start-up scans the environment), in a
-    folder of its own holding files, so that many can run at once. None when
-    the run takes longer than timeout seconds."""
-    with tempfile.TemporaryDirectory(prefix="callgrind.") as folder:
-        for name, data in files.items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
-        out = os.path.join(folder, "callgrind.out")
-        try:
-            subprocess.run([shutil.which("valgrind"), "--tool=callgrind", f"--callgrind-out-file={out}", binary],
-                           cwd=folder, env={}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False,
-                           timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None
-        with open(out) as lines:
-            for line in lines:
-                if line.startswith(("totals:", "summary:")):
-                    return int(line.split()[1])
-    raise RuntimeError(f"no callgrind total for {binary}")
-
-
-CALL = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\d+|\?)")
-TASK_FILE = re.compile(r'<[^<>]*/((?:pobeda|schools)\.(?:in|out))>|^"((?:pobeda|schools)\.(?:in|out))"')
-
-
-def traced_calls(binary, folder, stale):
-    """The system calls of one run under strace: a Counter of the calls on the
-    task files, by (file, call, block size for read and write, else None), and
-    one of the other calls by name (the C start-up's and the layer's)."""
-    prepare(folder, stale)
-    log = os.path.join(folder, "..", "strace.log")
-    subprocess.run([shutil.which("strace"), "-f", "-qq", "-y", "-s", "0", "-o", log, binary], cwd=folder, env={},
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    on_files, others = Counter(), Counter()
-    with open(log) as lines:
-        for line in lines:
-            match = CALL.match(line)
-            if not match:
-                continue
-            name, arguments = match.group(1), match.group(2)
-            first = arguments.split(", ")
-            task = None
-            for part in first[:2]:
-                found = TASK_FILE.search(part)
-                if found:
-                    task = found.group(1) or found.group(2)
-                    break
-            if task is None:
-                others[name] += 1
-            elif name in ("read", "write"):
-                on_files[(task, name, int(first[-1]))] += 1
-            else:
-                on_files[(task, name, None)] += 1
-    return on_files, others
-
-
-def show_calls(counter):
-    return ", ".join(f"{k[1]} {k[0]}{'' if k[2] is None else ' ' + str(k[2])} x{v}" for k, v in sorted(
-        counter.items(), key=str)) or "none"
+def start_of(profile):
+    """The start-up of a run: its instructions before main (the C start-up,
+    less the exit that floor's return from main makes), from main on, and in
+    the layer's start-up."""
+    main = profile.calls("main")[1]
+    return {"before main": profile.total - main - profile.calls("exit")[1], "main": main,
+            "frameStart": profile.calls("taskio::setUpRun")[1]}
 
 
 class Table:
@@ -283,15 +102,20 @@ class Table:
         self.stale = [name.replace(".in", ".out") for name in files]
         self.rows = {}
 
-    def measure(self, bins, work, pool):
+    def submit(self, bins, pool):
+        """The callgrind runs, started at once so that they run beside the
+        timed runs of the tables before."""
+        self.counts = {p: pool.submit(instructions, bins[p], self.files) for p in self.programs}
+
+    def measure(self, bins, work, checked):
+        """The runs outside callgrind; the calls in a folder with a stale
+        output are traced for the checked programs alone, since strace is the
+        dearest part of the bench."""
         folder = os.path.join(work, self.name.replace(" ", "-"), "run")
         os.makedirs(folder)
         os.chdir(folder)  # the spawned programs' working directory
-        for name, data in self.files.items():
-            with open(os.path.join(folder, name), "wb") as f:
-                f.write(data)
+        write_files(folder, self.files)
         print(f"-- {self.name}: {', '.join(self.programs)}", file=sys.stderr)
-        counts = {p: pool.submit(instructions, bins[p], self.files) for p in self.programs}
         for p in self.programs:
             binary = bins[p]
             prepare(folder, [])
@@ -302,11 +126,11 @@ class Table:
                 if os.path.exists(path):
                     with open(path, "rb") as f:
                         outputs[name] = f.read()
-            fresh = traced_calls(binary, folder, [])
-            existing = traced_calls(binary, folder, self.stale)
+            fresh = traced_calls(binary, folder, [], prepare)
+            existing = traced_calls(binary, folder, self.stale, prepare) if p in checked else None
             self.rows[p] = {"status": status, "outputs": outputs, "calls": {"fresh": fresh, "existing": existing},
                             "peak": peak_kb(binary, folder),
-                            "wall": {"fresh": [], "existing": []}, "faults": [], "kernel": []}
+                            "wall": {"fresh": [], "existing": []}, "all faults": [], "kernel": []}
         runs = [(p, mode) for p in self.programs for mode in ("fresh", "existing")]
         shuffle = random.Random(1)
         for round_number in range(self.rounds + 2):
@@ -317,15 +141,22 @@ class Table:
                 row = self.rows[p]
                 if status != 0:
                     row["status"] = status
+                if mode == "fresh":
+                    row["all faults"].append(faults)
                 if round_number >= 2:  # the first two rounds warm the caches
                     row["wall"][mode].append(wall)
                     if mode == "fresh":
-                        row["faults"].append(faults)
                         row["kernel"].append(kernel)
+
+    def finish(self):
         for p, row in self.rows.items():
-            row["instructions"] = counts[p].result()
+            row["instructions"], profile = self.counts[p].result()
+            row["start"] = start_of(profile)
             row["wall_us"] = {mode: statistics.median(times) * 1e6 for mode, times in row["wall"].items()}
-            row["faults_median"] = statistics.median(row["faults"])
+            # The least of the runs: with the address space laid out alike on
+            # every run they are all the same, and with it at random a run
+            # whose stack straddles one page more has a fault more.
+            row["faults"] = min(row["all faults"])
             row["kernel_us"] = statistics.fmean(row["kernel"]) * 1e6  # the mean: the clock ticks coarsely
 
     def ratio(self, p, key, baseline=None):
@@ -346,152 +177,89 @@ class Table:
             print(f"{p:22} {r['instructions']:>12,} {r['instructions'] / base['instructions']:>13.3f} "
                   f"{r['wall_us']['fresh']:>9.1f} {r['wall_us']['existing']:>9.1f} "
                   f"{r['wall_us']['fresh'] / base['wall_us']['fresh']:>13.3f} {r['kernel_us']:>9.0f} "
-                  f"{sum(r['calls']['fresh'][0].values()):>6} {r['faults_median']:>6.0f} {r['peak'] if r['peak'] is not None else '-':>7}  {r['status']}")
+                  f"{sum(r['calls']['fresh'][0].values()):>6} {r['faults']:>6} "
+                  f"{r['peak'] if r['peak'] is not None else '-':>7}  {r['status']}")
 
     def summary(self):
-        keep = ("status", "instructions", "wall_us", "faults_median", "kernel_us", "peak")
+        keep = ("status", "instructions", "wall_us", "faults", "kernel_us", "peak")
         return {"name": self.name, "baseline": self.baseline,
                 "rows": {p: {**{k: r[k] for k in keep}, "task_file_calls": sum(r["calls"]["fresh"][0].values())}
                          for p, r in self.rows.items()}}
 
 
-# ---------------------------------------------------------------- targets ---
+# ------------------------------------------------------- beside the tables ---
 
-class Checks:
-    def __init__(self):
-        self.results = []
-
-    def add(self, case, figure, target, met, claim=""):
-        self.results.append({"case": case, "figure": figure, "target": target, "met": bool(met), "claim": claim})
-
-    def skip(self, case, reason):
-        self.results.append({"case": case, "figure": "skipped", "target": reason, "met": None, "claim": ""})
-
-    def print(self):
-        print("\ntargets (bench/targets.py)")
-        width = max(len(r["case"]) for r in self.results)
-        # The call rows that are exact are many and alike: one line for them.
-        exact = [r for r in self.results if r["case"].endswith(": calls") and r["met"]]
-        for r in self.results:
-            if r in exact:
-                continue
-            state = {True: "met   ", False: "MISSED", None: "skip  "}[r["met"]]
-            print(f"  {state} {r['case']:{width}}  {r['figure']:>16}  ({r['target']})")
-        if exact:
-            print(f"  met    {len(exact)} call rows (every program of ours, every table, no output and an existing "
-                  f"one): the task-file calls the 256-byte rule allows and the start-up calls of floor and the "
-                  f"layer, exactly")
-        missed = [r for r in self.results if r["met"] is False]
-        counted = [r for r in self.results if r["met"] is not None]
-        print(f"  {len(counted) - len(missed)} of {len(counted)} met")
-        return not missed
-
-
-def check_instructions(tables, checks):
-    for name, programs, baseline, claim, margin, why in targets.INSTRUCTIONS:
-        table = tables[name]
-        limit = claim * (1 + margin)
-        for p in programs:
-            ratio = table.ratio(p, "instructions", baseline)
-            checks.add(f"{p}, {name}: instructions x {baseline}", f"{ratio:.3f}",
-                       f"claim {claim:g} + {margin:.0%}: <= {limit:.3f}", ratio <= limit, why)
-
-
-def check_calls(tables, checks):
-    """Every call of our programs on a task file, in both kinds of folder, is
-    one the 256-byte rule allows, and their other calls are the empty
-    program's and the layer's fixed start-up, exactly."""
-    for table in tables.values():
-        c_start = table.rows["floor"]["calls"]["fresh"][1] if "floor" in table.rows else None
-        for p, row in table.rows.items():
-            if p not in OURS + LAYER_LOOPS:
-                continue
-            for mode, stale in (("fresh", []), ("existing", table.stale)):
-                on_files, others = row["calls"][mode]
-                sizes = dict(table.files)
-                for name, data in row["outputs"].items():
-                    sizes[("out", name)] = len(data)
-                expected = targets.expected_file_calls(p, sizes, stale)
-                case = f"{p}, {table.name}, {'no output' if mode == 'fresh' else 'existing output'}: calls"
-                if on_files != expected:
-                    extra, missing = on_files - expected, expected - on_files
-                    checks.add(case, f"{sum(on_files.values())} calls", f"{sum(expected.values())} by the rule; "
-                               f"extra: {show_calls(extra)}; missing: {show_calls(missing)}", False)
-                elif c_start is not None:
-                    start = c_start + targets.LAYER_START
-                    extra, missing = others - start, start - others
-                    checks.add(case, f"{sum(on_files.values())} + {sum(others.values())}",
-                               "task-file calls by the rule, start-up calls as floor's and the layer's"
-                               + ("" if others == start else f"; extra: {dict(extra)}; missing: {dict(missing)}"),
-                               others == start)
-                else:
-                    checks.add(case, f"{sum(on_files.values())} calls", "by the rule", True)
-
-
-def check_every_program_claimed(checks):
-    """No program of the build goes unchecked: each has an instruction claim
-    and a statement of what it does with its task files."""
-    claimed = {p for _, programs, *_ in targets.INSTRUCTIONS for p in programs}
-    for p in OURS:
-        missing = [what for what, there in (("an instruction claim", p in claimed),
-                                             ("its task files", targets.files_of(p) is not None)) if not there]
-        if missing:
-            checks.add(f"{p}: claims", "none", "bench/targets.py states " + " and ".join(missing), False)
-
-
-def check(tables, growth, adversarial_figures, checks):
-    check_every_program_claimed(checks)
-    check_instructions(tables, checks)
-    check_calls(tables, checks)
-    start, contest = tables["start-up"], tables["schools 102"]
-    for table, programs in ((start, targets.STARTUP), (contest, targets.READERS)):
-        floor_faults = table.rows["floor"]["faults_median"]
-        for p in programs:
-            faults = table.rows[p]["faults_median"]
-            limit = floor_faults + targets.FAULTS_ABOVE_FLOOR
-            checks.add(f"{p}, {table.name}: page faults", f"{faults:.0f}",
-                       f"floor's {floor_faults:.0f} + {targets.FAULTS_ABOVE_FLOOR}", faults <= limit)
-    for table in tables.values():
-        if "schools.in" not in table.files:
+def phase_figures(dumps):
+    """Per phase of targets.PHASES and SOFT_PHASES, from the driver's dumps:
+    its instructions per call, less the system's reads under it, its calls,
+    and the same of its plain loop."""
+    by_function = {}
+    for dump in dumps:
+        if dump.trigger and dump.trigger.startswith("--dump-after="):
+            by_function[function_name(dump.trigger[len("--dump-after="):])] = dump
+    figures = {}
+    for name, function, callees, _, plain, plain_call, _ in targets.PHASES + targets.SOFT_PHASES:
+        dump = by_function.get(function)
+        if dump is None:
             continue
-        limit = len(table.files["schools.in"]) / 1024 + targets.PEAK_ABOVE_INPUT_KB
-        for p in SCHOOLS:
-            if p in table.rows:
-                peak = table.rows[p]["peak"]
-                checks.add(f"{p}, {table.name}: peak memory", f"{peak} kB" if peak else "not measured",
-                           f"input + {targets.PEAK_ABOVE_INPUT_KB} kB: <= {limit:.0f} kB",
-                           peak is not None and peak <= limit)
-    for kind, figures in growth.items():
-        per = [figures["schools"][n] for n in targets.GROWTH_SIZES]
-        checks.add(f"schools, growth on {kind}: instructions per participant", f"{min(per):.0f} to {max(per):.0f}",
-                   f"largest <= {targets.GROWTH_SPREAD} x smallest", max(per) <= targets.GROWTH_SPREAD * min(per))
-    case = f"schools, {BIG} adversarial: instructions x random"
-    if adversarial_figures is None:
-        checks.skip(case, "bench/adversarial.py is not there yet: no colliding input to run")
-    elif adversarial_figures["schools"] is None:
-        checks.add(case, f"over {ADVERSARIAL_SECONDS} s", f"<= {targets.ADVERSARIAL_FACTOR}", False)
-    else:
-        ratio = adversarial_figures["schools"] / tables[f"schools {BIG} random"].rows["schools"]["instructions"]
-        checks.add(case, f"{ratio:.3f}", f"<= {targets.ADVERSARIAL_FACTOR}", ratio <= targets.ADVERSARIAL_FACTOR)
-    failed = [f"{p} ({t.name})" for t in tables.values() for p, row in t.rows.items() if row["status"] != 0]
-    checks.add("every run exits with status 0", ", ".join(failed) or "all", "all", not failed)
-    # A peer counts only if it gives the same answer as the program it is
-    # measured against, and a copy loop only if it copies.
-    differing = []
-    for table in tables.values():
-        for ours, peers in (("pobeda", ("pobeda-stdio", "pobeda-iostream")),
-                            ("schools", ("schools-stdio", "schools-iostream"))):
-            for peer in peers:
-                if ours in table.rows and peer in table.rows and \
-                        table.rows[peer]["outputs"] != table.rows[ours]["outputs"]:
-                    differing.append(f"{peer} ({table.name})")
-        copy = table.rows.get("plain-copy")
-        if copy and copy["outputs"].get("schools.out") != table.files["schools.in"]:
-            differing.append(f"plain-copy ({table.name})")
-        copy = table.rows.get("copy-loop")
-        if copy and "half" not in table.name and copy["outputs"].get("schools.out") != table.files["schools.in"]:
-            differing.append(f"copy-loop ({table.name})")
-    checks.add("peers answer as ours, copy loops copy", ", ".join(differing) or "all", "all", not differing)
+        count = dump.calls(callees[0], function)[0]
+        if count == 0:
+            continue  # a phase that made no call is not measured
+        cost = sum(dump.calls(callee, function)[1] for callee in callees) - dump.calls(targets.READ_BLOCK)[1]
+        figure = {"calls": count, "per call": cost / count}
+        if plain is not None:
+            plain_count, plain_cost = by_function[plain].calls(plain_call, plain) if plain in by_function else (0, 0)
+            if plain_count == 0:
+                continue
+            figure.update({"plain calls": plain_count, "plain per call": plain_cost / plain_count})
+        figures[name] = figure
+    return figures
+
+
+def image_sizes(bins, programs):
+    """Text, data and bss of each program, as binutils' size counts them."""
+    sizes = {}
+    for p in programs:
+        out = subprocess.run(["size", bins[p]], capture_output=True, text=True, check=True).stdout.split("\n")[1]
+        text, data, bss = (int(field) for field in out.split()[:3])
+        sizes[p] = {"text": text, "data": data, "bss": bss}
+    return sizes
+
+
+def soft_jobs(bins, pool):
+    """The x87 build and the core's build of each program and input of
+    targets.SOFT_PROGRAMS, and the core's phase driver."""
+    jobs = {}
+    for p, runs, _ in targets.SOFT_PROGRAMS:
+        for run in runs:
+            files = {"schools.in": contest_input()} if p.startswith("schools") else {"pobeda.in": run.encode()}
+            jobs[(p, run)] = (pool.submit(instructions, bins[p], files),
+                              pool.submit(instructions, bins["soft " + p], files))
+    driver = pool.submit(callgrind, bins["soft " + DRIVER], phase_inputs(), None, None, "measured::*")
+    return jobs, driver
+
+
+def soft_figures(jobs, driver, x87_phases):
+    soft_phases = phase_figures(driver.result())
+    return {"programs": {key: (x87.result()[0], soft.result()[0]) for key, (x87, soft) in jobs.items()},
+            "phases": {name: (x87_phases[name]["per call"], soft_phases[name]["per call"])
+                       for name, *_ in targets.SOFT_PHASES if name in soft_phases and name in x87_phases}}
+
+
+def key_jobs(bins, pool):
+    """More runs of schools on the table's random input, and schools on
+    numbers aimed at the hash under each attacked seed, beside random
+    numbers of the same shape."""
+    again = [pool.submit(instructions, bins["schools"], {"schools.in": KINDS["random"](BIG)})
+             for _ in range(targets.KEY_RUNS - 1)]
+    attacked = {seed: pool.submit(instructions, bins["schools"], {"schools.in": adversarial.attacked_input(seed, BIG)},
+                                  targets.ATTACK_SECONDS) for seed in targets.ATTACKED_SEEDS}
+    same_shape = pool.submit(instructions, bins["schools"], {"schools.in": adversarial.random_input(BIG)})
+    return again, attacked, same_shape
+
+
+def environment_jobs(bins, pool, files):
+    return {p: pool.submit(instructions, bins[p], files, None, ENVIRONMENT_1000) for p in ["floor"] + targets.STARTUP}
 
 
 # ---------------------------------------------------------------- pictures ---
@@ -515,20 +283,52 @@ def draw(report_path, out_dir):
 
 # ------------------------------------------------------------------- main ---
 
+def has_soft_core_build():
+    """The bench builds the programs on the software core too where the x87
+    build is native: x86-64."""
+    return platform.machine().lower() in ("x86_64", "amd64")
+
+
 def locate(build_dir):
     located = {p: os.path.join(build_dir, "bin", p) for p in OURS}
     located.update({p: os.path.join(build_dir, "bench", p) for p in BENCH})
+    if has_soft_core_build():
+        soft = os.path.join(build_dir, "soft-extended")
+        located.update({"soft " + p: os.path.join(soft, "bench" if p == DRIVER else "bin", p) for p in SOFT})
     return located
+
+
+def retake(measured):
+    """Writes every figure measured now into bench/figures.json, and says
+    which moved."""
+    moved = [f"  {key}: {targets.FIGURES.get(key)} -> {value:g}" for key, value in sorted(measured.items())
+             if targets.FIGURES.get(key) != value]
+    with open(targets.FIGURES_FILE, "w") as f:
+        json.dump({"about": "Figures measured by bench/run.py --retake on the landed tree; the claims of "
+                            "bench/targets.py add their margins to them.", "figures": dict(sorted(measured.items()))},
+                  f, indent=1)
+        f.write("\n")
+    targets.FIGURES.clear()
+    targets.FIGURES.update(measured)
+    figures_table.write()
+    print(f"\n{len(measured)} figures written to {os.path.relpath(targets.FIGURES_FILE, REPO)} and listed in "
+          f"bench/README.md and docs/bench.md, {len(moved)} moved")
+    for line in moved:
+        print(line)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", action="store_true", help="run `cmake --workflow --preset bench` first")
     parser.add_argument("--check", action="store_true", help="exit 1 when a target is missed")
+    parser.add_argument("--retake", action="store_true",
+                        help="write the figures measured now into bench/figures.json, as the claims' new figures")
     parser.add_argument("--self-test", action="store_true",
                         help="build planted regressions in scratch copies and show that --check fails on each")
     parser.add_argument("--plants-fit", action="store_true",
                         help="only say whether each planted edit of the self-test still fits the sources")
+    parser.add_argument("--figures-listed", action="store_true",
+                        help="only say whether bench/README.md lists the figures of bench/figures.json")
     parser.add_argument("--rounds", type=int, default=200, help="timed runs of each program on small inputs")
     parser.add_argument("--big-rounds", type=int, default=20, help="timed runs on 32767-participant inputs")
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build", "bench"))
@@ -536,13 +336,18 @@ def main():
     parser.add_argument("--jobs", type=int, default=6, help="callgrind runs at once")
     args = parser.parse_args()
 
+    if args.figures_listed:
+        sys.exit(figures_table.listed())
     if args.self_test or args.plants_fit:
         import self_test
         sys.exit(self_test.plants_fit() if args.plants_fit else self_test.main(args))
 
-    for tool in ("valgrind", "strace"):
+    for tool, package in (("valgrind", "valgrind"), ("strace", "strace"), ("size", "binutils")):
         if shutil.which(tool) is None:
-            sys.exit(f"bench/run.py: {tool} is needed (apt-get install {tool})")
+            sys.exit(f"bench/run.py: {tool} is needed (apt-get install {package})")
+    warning = normalise()
+    if warning:
+        print(f"bench/run.py: {warning}", file=sys.stderr)
     located = locate(args.build_dir) if load_programs(args.build_dir) else {}
     if args.build or not located or not all(os.access(path, os.X_OK) for path in located.values()):
         if args.build_dir != os.path.join(REPO, "build", "bench"):
@@ -560,15 +365,15 @@ def main():
         os.makedirs(os.path.join(work, "bin"))
         bins = {}
         for p, path in located.items():
-            bins[p] = os.path.join(work, "bin", p)
+            bins[p] = os.path.join(work, "bin", p.replace(" ", "-"))
             shutil.copy2(path, bins[p])
 
         contest = contest_input()
+        startup_files = {"pobeda.in": b"1 2 3 4", "schools.in": contest}
         big_programs = ["floor", "plain-read", "plain-copy", "read-only", "copy-loop", "schools", "schools-nodedup",
                         "schools-stdio", "schools-iostream"]
         tables = [
-            Table("start-up", "pobeda.in 1 2 3 4 and the contest schools.in",
-                  {"pobeda.in": b"1 2 3 4", "schools.in": contest},
+            Table("start-up", "pobeda.in 1 2 3 4 and the contest schools.in", startup_files,
                   ["floor"] + POBEDA + [p for p in OURS if p not in POBEDA + SCHOOLS_READING]
                   + ["pobeda-stdio", "pobeda-iostream"], args.rounds, "floor"),
             Table("schools 102", "the contest", {"schools.in": contest},
@@ -583,26 +388,42 @@ def main():
             tables.append(Table(f"schools {BIG} {kind}", titles[kind], {"schools.in": make(BIG)}, big_programs,
                                 args.big_rounds, "plain-copy"))
         tables = {t.name: t for t in tables}
-        for table in tables.values():
-            table.measure(bins, work, pool)
-        os.chdir(REPO)
 
+        # Every callgrind run is queued first, the longest first, so that the
+        # pool works through them while the tables' timed runs go on.
+        for table in reversed(tables.values()):
+            table.submit(bins, pool)
         # Growth: instructions over those of a count of 0, per participant, on
-        # inputs of the same mix at every size, for schools and its peers.
+        # inputs of the same mix at every size, for schools and its peers; at
+        # 32767 the tables' runs.
         grown = ["schools", "schools-stdio", "schools-iostream"]
-        print("-- growth", file=sys.stderr)
         zero = {p: pool.submit(instructions, bins[p], {"schools.in": b"0\r\n"}) for p in grown}
         jobs = {(kind, p, n): pool.submit(instructions, bins[p], {"schools.in": make(n)})
-                for kind, make in KINDS.items() for p in grown for n in targets.GROWTH_SIZES}
-        growth = {kind: {p: {n: (jobs[(kind, p, n)].result() - zero[p].result()) / n for n in targets.GROWTH_SIZES}
-                         for p in grown} for kind in KINDS}
-        # Numbers chosen to collide under one fixed hash: instructions only, and
-        # a time limit, since a table they defeat makes the run quadratic.
-        adversarial_figures = None
-        if adversarial is not None:
-            data = {"schools.in": adversarial.adversarial_input(BIG)}
-            jobs = {p: pool.submit(instructions, bins[p], data, ADVERSARIAL_SECONDS) for p in grown}
-            adversarial_figures = {p: job.result() for p, job in jobs.items()}
+                for kind, make in KINDS.items() for p in grown for n in targets.GROWTH_SIZES if n != BIG}
+        driver = pool.submit(callgrind, bins[DRIVER], phase_inputs(), None, None, "measured::*")
+        soft = soft_jobs(bins, pool) if has_soft_core_build() else None
+        key = key_jobs(bins, pool)
+        crowded = environment_jobs(bins, pool, startup_files)
+
+        for table in tables.values():
+            table.measure(bins, work, OURS + LAYER_LOOPS)
+        os.chdir(REPO)
+        print("-- the callgrind runs", file=sys.stderr)
+        for table in tables.values():
+            table.finish()
+
+        growth = {kind: {p: {n: ((tables[f"schools {BIG} {kind}"].rows[p]["instructions"] if n == BIG
+                                  else jobs[(kind, p, n)].result()[0]) - zero[p].result()[0]) / n
+                             for n in targets.GROWTH_SIZES} for p in grown} for kind in KINDS}
+        phases = phase_figures(driver.result())
+        soft_core = soft_figures(*soft, phases) if soft else None
+        again, attacked, same_shape = key
+        key_figures = {"runs": [tables[f"schools {BIG} random"].rows["schools"]["instructions"]]
+                       + [job.result()[0] for job in again],
+                       "attacked": {seed: job.result()[0] for seed, job in attacked.items()},
+                       "random": same_shape.result()[0]}
+        environment = {p: start_of(job.result()[1]) for p, job in crowded.items()}
+        sizes = image_sizes(bins, ["floor"] + OURS)
     pool.shutdown()
 
     print("instructions: whole process under callgrind; wall: spawn to reaped; kernel: system time of the run; "
@@ -620,25 +441,56 @@ def main():
     for kind, figures in growth.items():
         for p, per in figures.items():
             print(f"{kind:>14} {p:>18} " + " ".join(f"{per[n]:>9.1f}" for n in targets.GROWTH_SIZES))
+    print("\nphases: instructions per call under callgrind, the system's reads left out; beside the plain loop")
+    for name, figure in phases.items():
+        plain = f"{figure['plain per call']:>10.1f} {figure['per call'] / figure['plain per call']:>8.3f}" \
+            if "plain per call" in figure else ""
+        print(f"{name:>74} {figure['calls']:>6} {figure['per call']:>10.1f} {plain}")
+    if soft_core:
+        print("\nthe software extended core: instructions of its build over the x87 build's")
+        for (p, run), (x87, core) in soft_core["programs"].items():
+            print(f"{p + ' on ' + run:>40} {x87:>10,} {core:>10,} {core / x87:>7.3f}")
+        for name, (x87, core) in soft_core["phases"].items():
+            print(f"{name:>74} {x87:>8.1f} {core:>8.1f} {core / x87:>7.3f}")
+    print(f"\nthe key: schools on the random input, {len(key_figures['runs'])} runs: "
+          f"{', '.join(f'{n:,}' for n in key_figures['runs'])}; on numbers of the same shape, random "
+          f"{key_figures['random']:,}, aimed at the hash under a fixed seed: "
+          + ", ".join(f"{seed:#x} {'over ' + str(targets.ATTACK_SECONDS) + ' s' if n is None else format(n, ',')}"
+                      for seed, n in key_figures["attacked"].items()))
 
-    if adversarial_figures is not None:
-        print(f"\nadversarial: {BIG} numbers that collide under one fixed hash, instructions under callgrind")
-        for p, figure in adversarial_figures.items():
-            print(f"{p:>18} " + (f"{figure:>14,}" if figure is not None else f"over {ADVERSARIAL_SECONDS} s"))
-
-    checks = Checks()
-    check(tables, growth, adversarial_figures, checks)
+    checks = rows.Checks()
+    rows.every_program_claimed(OURS, checks)
+    rows.instructions(tables, checks)
+    rows.growth(growth, checks)
+    rows.startup(tables["start-up"], checks)
+    rows.phases(phases, checks)
+    rows.calls(tables, OURS + LAYER_LOOPS, checks)
+    rows.footprint(tables, sizes, OURS, checks)
+    rows.key(key_figures, checks)
+    rows.soft_core(soft_core, checks)
+    rows.environment(tables["start-up"], environment, checks)
+    rows.runs(tables, checks)
     met = checks.print()
     report = {"tables": [t.summary() for t in tables.values()],
-              "growth": {k: {p: {str(n): v for n, v in per.items()} for p, per in f.items()} for k, f in growth.items()},
-              "adversarial": adversarial_figures, "targets": checks.results,
-              "instruction_targets": targets.INSTRUCTIONS}
+              "growth": {kind: {p: {str(n): v for n, v in per.items()} for p, per in figures.items()}
+                         for kind, figures in growth.items()},
+              "phases": phases, "sizes": sizes, "key": key_figures,
+              "start-up": {"frameStart": tables["start-up"].rows["pobeda"]["start"]["frameStart"],
+                           "floor before main": tables["start-up"].rows["floor"]["start"]["before main"]},
+              "soft_core": None if soft_core is None else {
+                  "programs": {f"{p} on {run}": v for (p, run), v in soft_core["programs"].items()},
+                  "phases": soft_core["phases"]},
+              "targets": checks.results, "instruction_targets": targets.INSTRUCTIONS,
+              "phase_targets": [(name, unit) for name, _, _, unit, *_ in targets.PHASES],
+              "figures": targets.FIGURES}
     report_path = os.path.join(out_dir, "report.json")
     with open(report_path, "w") as f:
-        json.dump(report, f, indent=1)
+        json.dump(report, f, indent=1, default=str)
     draw(report_path, out_dir)
     print(f"\nfigures in {report_path}, pictures beside it")
-    if args.check and not met:
+    if args.retake:
+        retake(checks.measured)
+    elif args.check and not met:
         sys.exit(1)
 
 

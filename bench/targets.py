@@ -1,15 +1,20 @@
 """The bench's targets: each the figure the project claims, the margin the
 check allows on top of it, and the baseline it is divided by. Instruction and
-call counts are the same on every run of the same build, so a margin here is
-room for a change of compiler or C library, not for noise; wall times, which a
-busy machine moves, are shown beside them and are never a target.
+call counts and sizes are the same on every run of the same build, so a margin
+here is no room for noise but the schools key's: the whole-program claims
+leave some for a change of compiler or C library, the measured figures of
+bench/figures.json almost none, and are taken again by bench/run.py --retake.
+Wall times, which a busy machine moves, are shown beside them and are never a
+target.
 
 Every baseline is built without the task-file layer: `floor` (an empty
 program), `plain-read` and `plain-copy` (256-byte blocks straight through the
-system calls). The layer-built loops `read-only` and `copy-loop` appear only as
-rows measured against those.
+system calls), and the plain loops of the phase driver. The layer-built loops
+`read-only` and `copy-loop` appear only as rows measured against those.
 """
 
+import json
+import os
 from collections import Counter
 
 # --------------------------------------------------- instructions, by table ---
@@ -53,15 +58,111 @@ INSTRUCTIONS = [
 # those of a count of 0, at every size, within this factor of the smallest.
 GROWTH_SIZES = (100, 1000, 10000, 32767)
 GROWTH_SPREAD = 1.10
-# The hash table keyed per run: numbers chosen to collide under one fixed hash
-# cost at most this factor of the random input's instructions at 32767.
-ADVERSARIAL_FACTOR = 2.0
 
-# Page faults of a run, median of the timed runs, at most this many above the
-# empty program's: the static image and the buffers touch a few pages only.
-FAULTS_ABOVE_FLOOR = 10
-# Peak resident size of a schools program at most the input's size plus this.
-PEAK_ABOVE_INPUT_KB = 2048
+# ------------------------------------------------------- measured figures ---
+# The claims below are figures measured on the landed tree, kept in
+# bench/figures.json, each with a margin: a row is met while its measure is at
+# most the figure times (1 + margin). `bench/run.py --retake` measures them
+# all again and rewrites that file; a row whose figure is missing fails and
+# says so. The margins are small because the counts do not wander: the same
+# build on the same files gives the same counts, but for the schools table,
+# whose key is drawn afresh for every run and moves its instructions by well
+# under 0.5%.
+FIGURES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "figures.json")
+
+
+def load_figures():
+    try:
+        with open(FIGURES_FILE) as f:
+            return json.load(f)["figures"]
+    except FileNotFoundError:
+        return {}
+
+
+FIGURES = load_figures()
+
+# The phases of the layer, each counted on its own by the phase driver
+# (bench/phases.cpp) over fixed inputs, per item, and divided by the plain
+# loop that does the same job on the same inputs without the layer. The
+# system's read under the layer (platform::readBlock) is left out: the calls
+# rows count those calls exactly.
+# (phase, the driver's function, the calls it counts, the item, the plain
+# loop's function, its call, why)
+PHASE_MARGIN = 0.02
+READ_BLOCK = "taskio::platform::readBlock"
+PLAIN = "(anonymous namespace)::plain::"
+PHASES = [
+    ("textToInteger", "measured::textToInteger", ["taskio::textToInteger"], "token",
+     "measured::plainTextToInteger", PLAIN + "decimal",
+     "4096 texts: decimal integers, most of them short, some signed, ten digits long, with a base prefix or "
+     "a byte that stops them"),
+    ("readInteger", "measured::readInteger", ["taskio::readInteger"], "token",
+     "measured::plainReadInteger", PLAIN + "nextInteger", "4096 integers of pobeda.in between blanks and line ends"),
+    ("readLine and skipLine, contest lines", "measured::readLinesRandom", ["taskio::readLine", "taskio::skipLine"],
+     "line", "measured::plainLinesRandom", PLAIN + "line", "the 32767 random contest lines of the tables"),
+    ("readLine and skipLine, 255-digit lines", "measured::readLinesLong", ["taskio::readLine", "taskio::skipLine"],
+     "line", "measured::plainLinesLong", PLAIN + "line", "4096 lines of 255 digits"),
+    ("number text, no decimals (pobeda, pobeda-w1, pobeda-w1000), every root", "measured::fixedTextsOfRoots",
+     ["taskio::numberTextOfBits"], "text", "measured::plainTextsOfRoots", PLAIN + "numberText",
+     "the root of every sum 0 to 32767"),
+    ("number text, exponent form (pobeda-sci), every root", "measured::exponentTextsOfRoots",
+     ["taskio::numberTextOfBits"], "text", "measured::plainTextsOfRoots", PLAIN + "numberText",
+     "the root of every sum 0 to 32767"),
+    ("realToText (pobeda-int), every root", "measured::realTextsOfRoots", ["taskio::realToText"], "text",
+     "measured::plainTextsOfRoots", PLAIN + "numberText", "the root of every sum 0 to 32767"),
+    ("number text, no decimals, random doubles", "measured::fixedTextsOfRandoms", ["taskio::numberTextOfBits"],
+     "text", "measured::plainTextsOfRandoms", PLAIN + "numberText", "1024 finite doubles of random bits"),
+    ("number text, exponent form, random doubles", "measured::exponentTextsOfRandoms", ["taskio::numberTextOfBits"],
+     "text", "measured::plainTextsOfRandoms", PLAIN + "numberText", "1024 finite doubles of random bits"),
+    ("realToText, random doubles", "measured::realTextsOfRandoms", ["taskio::realToText"], "text",
+     "measured::plainTextsOfRandoms", PLAIN + "numberText", "1024 finite doubles of random bits"),
+    ("the schools table, contest lines", "measured::lookUpRandom", ["(anonymous namespace)::takeNumber"], "lookup",
+     "measured::plainLookUpRandom", PLAIN + "takeNumber", "32767 random contest lines, about three to a number"),
+    ("the schools table, numbers one after another", "measured::lookUpStructured",
+     ["(anonymous namespace)::takeNumber"], "lookup", "measured::plainLookUpStructured", PLAIN + "takeNumber",
+     "32767 distinct numbers that differ in their last digits"),
+    ("the schools table, 255-digit numbers", "measured::lookUpLong", ["(anonymous namespace)::takeNumber"], "lookup",
+     "measured::plainLookUpLong", PLAIN + "takeNumber", "4096 distinct numbers that differ in their last five digits"),
+]
+# The start-up, from the start-up table's runs: the C start-up up to main and
+# the layer's own (frameStart), each over floor's start-up up to main.
+STARTUP_MARGIN = 0.02
+
+# The software extended core beside the x87 unit, both built from this tree
+# in one bench build: per program and input, instructions of the core's build
+# over the x87 build's, at most the claim and at most the figure + margin;
+# and per call of the driver's number texts and square root.
+SOFT_MARGIN = 0.02
+POBEDA_INPUTS = ("1 2 3 4", "9901 9901 0 0", "32767 32767 0 0")
+SOFT_PROGRAMS = [("pobeda", POBEDA_INPUTS, 1.10), ("pobeda-sci", POBEDA_INPUTS, 1.25),
+                 ("schools", ("the contest",), 1.02)]
+SOFT_PHASES = [phase for phase in PHASES if "number text" in phase[0] or "realToText" in phase[0]] + [
+    ("square root, every sum", "measured::squareRoots", ["(anonymous namespace)::rootOf"], "root", None, None,
+     "the root of every sum 0 to 32767")]
+
+# The static footprint: each program's text, data and bss over floor's, and
+# its page faults and peak resident size on each input over the table's
+# baseline's (floor on the start-up table, plain-copy on the others).
+SIZE_MARGIN = 0.01
+FAULTS_MARGIN = 0.05
+PEAK_MARGIN = 0.05
+
+# The key of the schools table. Drawn afresh for every run: schools on the
+# same input gives more than one instruction count over this many runs. And
+# numbers chosen to collide under the hash with a fixed seed
+# (bench/adversarial.py) cost at most this factor of random numbers of the
+# same shape, for each of these seeds; a run longer than the time given is
+# far past any target.
+KEY_RUNS = 3
+ATTACKED_SEEDS = (0, 0x243F6A8885A308D3)
+ATTACK_FACTOR = 1.2
+ATTACK_SECONDS = 30
+
+# No environment read: from main on, the instructions with 1000 variables are
+# those with none, to the instruction; before main, the C library's own scan
+# of the environment grows as floor's does, within this share (where the
+# strings lie moves it by a few instructions).
+ENVIRONMENT_C_STARTUP_SPREAD = 0.001
 
 # ------------------------------------------------------------ system calls ---
 # The calls the layer's start-up makes after the C start-up's (those of

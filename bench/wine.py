@@ -48,6 +48,17 @@ def loader():
     return direct if os.access(direct, os.X_OK) else shutil.which("wine")
 
 
+def progress(done, total, began):
+    """A line on standard error at every tenth of the rounds: how many are
+    done and how long the rest should take."""
+    step = max(1, total // 10)
+    if done == 0 or done % step:
+        return
+    spent = time.perf_counter() - began
+    print(f"wine.py: {done} of {total} rounds in {spent:.0f} s, about {spent / done * (total - done):.0f} s to go",
+          file=sys.stderr, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", action="store_true", help="build the win32-bench preset first")
@@ -71,7 +82,11 @@ def main():
             actions = [(os.POSIX_SPAWN_DUP2, null, fd) for fd in (0, 1, 2)]
             times = {name: [] for name in names}
             warm_up = 3
-            for round_number in range(args.rounds + warm_up):
+            total = args.rounds + warm_up
+            began = time.perf_counter()
+            print(f"wine.py: {total} rounds of {len(names)} programs ({warm_up} to warm up)", file=sys.stderr)
+            for round_number in range(total):
+                progress(round_number, total, began)
                 order = list(names)
                 random.shuffle(order)
                 for name in order:

@@ -47,13 +47,18 @@ void onProcessorException(std::uint16_t code, const void* address, bool resetFpu
 
 [[gnu::noinline]] void failInvalidOperation() { abortRun(207, cpu::returnAddress(), mainFrame); }
 
+// The run's end is claimed before anything of it is recorded, so that an
+// interrupt that comes meanwhile neither replaces the failure nor writes a
+// report of its own.
 void abortRun(std::uint16_t code, const void* failureAddress, FailureFrame frame) {
+    platform::beginExit(code);
     runtimeError = RecordedError{true, code, failureAddress, frame};
     exitStatus = code;
     frameExit();
 }
 
 void frameExit() {
+    platform::beginExit(exitStatus);
     if (runtimeError.recorded) detail::writeReport(runtimeError.code, runtimeError.failureAddress, runtimeError.frame);
     platform::exitProcess(exitStatus);
 }

@@ -57,6 +57,14 @@ using ExceptionHook = void (*)(std::uint16_t code, const void* address, bool res
 // first task file is opened is done and checked here too.
 std::uint16_t installExceptionHook(ExceptionHook hook);
 
+// The run ends from here with this status: its report, if it has one, is
+// written next, then exitProcess. From now on a Ctrl-C is let pass and a
+// processor exception ends the process at once with this status, so a run
+// writes one report at most and ends with the code of its first failure.
+// Called on the program's own thread, again harmlessly; makes no call that
+// can fail.
+void beginExit(int status);
+
 // Ends the process with the status; the exception hook goes with it.
 [[noreturn]] void exitProcess(int status);
 

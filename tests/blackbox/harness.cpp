@@ -111,24 +111,11 @@ void stamp(const std::string& path) {
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) fail("utimensat " + path);
 }
 
-// Whether the process is inside a read: the system call one of its threads
-// is in, by the number its line in /proc starts with, is read. An emulated
-// program's is the emulator's own read on its behalf, a module's a read of
-// the node runner's worker thread. Where /proc does not tell, it counts as
-// reading, so that a run is interrupted still, if less surely.
-bool insideRead(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (dir == nullptr) return true;
-    bool reading = false;
-    while (dirent* task = ::readdir(dir)) {
-        if (task->d_name[0] == '.') continue;
-        const auto call = readFile(tasks + "/" + task->d_name + "/syscall");
-        reading = reading || (call && call->rfind(std::to_string(SYS_read) + " ", 0) == 0);
-    }
-    ::closedir(dir);
-    return reading;
-}
+// Whether the process is inside a read: the system call it is in, by the
+// number its line in /proc starts with, is read. An emulated program's is
+// the emulator's own read on its behalf. Where /proc does not tell, it
+// counts as reading, so that a run is interrupted still, if less surely.
+bool insideRead(pid_t pid) { return insideCall(pid, SYS_read); }
 
 // The strings as execve takes them, ending with a null pointer; they point
 // into words, which must outlive them.
@@ -140,6 +127,22 @@ std::vector<char*> execArguments(const std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+bool insideCall(pid_t pid, long number) {
+    // Any of its threads: a module's call is made by the node runner's
+    // worker thread.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (dir == nullptr) return true;
+    bool inside = false;
+    while (dirent* task = ::readdir(dir)) {
+        if (task->d_name[0] == '.') continue;
+        const auto call = readFile(tasks + "/" + task->d_name + "/syscall");
+        inside = inside || (call && call->rfind(std::to_string(number) + " ", 0) == 0);
+    }
+    ::closedir(dir);
+    return inside;
+}
 
 const timespec stampedTime = {981173106, 7};  // 2001-02-03, with nanoseconds
 
@@ -524,6 +527,7 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     if (captures.outOwned) ::close(captures.out);
     ::close(captures.err);
     ::close(captures.in);
+    if (options.whileRunning) options.whileRunning(pid);
     return outcomeOf(waitForRun(pid, folder, options, command[0]), captures, options);
 }
 

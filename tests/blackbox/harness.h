@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -132,6 +133,11 @@ struct RunOptions {
     // case before it returns: the writing end of a FIFO the program reads,
     // say, so that a program the signal did not end reads to its end.
     int closeAfterInterrupt = -1;
+    // When set: called once the program has started, with its process id,
+    // before the harness waits for it: what a test does to the running
+    // program at a moment of its choosing (a Ctrl-C, say). It must return
+    // within seconds, whatever the program does.
+    std::function<void(pid_t)> whileRunning{};
     // When set: the node runner logs the module's calls to this file
     // (emulator::callLogVariable).
     std::string callLog{};
@@ -151,6 +157,10 @@ struct Outcome {
 // A Windows program runs under wine, which under its process id is the
 // program itself.
 Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command, const RunOptions& options = {});
+
+// Whether the process waits inside the system call of this number, as
+// /proc shows it; true where /proc cannot tell.
+bool insideCall(pid_t pid, long number);
 
 // The path of a built program or probe by name.
 std::string programPath(const std::string& name);

@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -573,6 +575,56 @@ TEST(FifoOutput, WhoseReaderLeftGives101) {
     struct stat status;
     ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
+}
+
+// A Ctrl-C while a failed run writes its report: the report comes once and
+// whole, and the run ends with its own code. Standard output is a pipe
+// filled to the brim beforehand, so the report's write waits until the test
+// drains it, and the Ctrl-C meets the program inside that write. It waits
+// in the pipe's write as wine would not show it from /proc: POSIX only
+// (CMakeLists.txt).
+TEST(ReportUnderway, IsNotRepeatedByACtrlC) {
+    TestFolder folder;
+    folder.populate({});  // no pobeda.in: the run fails with 2
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
+    std::string filler;
+    const std::string block(4096, 'x');
+    for (ssize_t wrote; (wrote = ::write(pipeEnds[1], block.data(), block.size())) > 0;)
+        filler.append(block, 0, static_cast<std::size_t>(wrote));
+    // The program's writes must wait, not fail: the flag is the pipe's own.
+    ASSERT_EQ(::fcntl(pipeEnds[1], F_SETFL, 0), 0);
+    ASSERT_EQ(::fcntl(pipeEnds[0], F_SETFL, 0), 0);
+
+    std::string drained;
+    std::thread drain;
+    bool metInTheWrite = false;
+    Outcome outcome = runIn(
+        folder, {programPath("pobeda")},
+        {.stdoutFd = pipeEnds[1], .whileRunning = [&](pid_t pid) {
+             ::close(pipeEnds[1]);
+             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             while (!(metInTheWrite = insideCall(pid, SYS_write)) && std::chrono::steady_clock::now() < deadline)
+                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+             ::kill(pid, SIGINT);
+             // Time for a handler that would write a report of its own.
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+             drain = std::thread([&] {
+                 char bytes[4096];
+                 for (ssize_t got; (got = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0;)
+                     drained.append(bytes, static_cast<std::size_t>(got));
+             });
+         }});
+    if (drain.joinable()) drain.join();
+    ::close(pipeEnds[0]);
+
+    EXPECT_TRUE(metInTheWrite) << "the program was never seen waiting in the report's write";
+    ASSERT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.status, 2);
+    ASSERT_EQ(drained.compare(0, filler.size(), filler), 0) << "the pipe's filler came back altered";
+    auto report = parseReport(drained.substr(filler.size()));
+    ASSERT_TRUE(report) << "not one well-formed report: " << shown(drained.substr(filler.size()));
+    EXPECT_EQ(report->code, 2);
 }
 
 // Start-up calls failed by strace, counted from the first call of the

@@ -79,6 +79,19 @@ inline constexpr const char* closedStandardDescriptors =
     "wine started without descriptors 0 to 2 gives them to files of its own";
 // wine itself does not start within 16 MiB of address space.
 inline constexpr const char* addressLimitIsWines = "wine itself does not start within 16 MiB of address space";
+// A Ctrl-C is SIGINT to the wine process. Until wine has put its SIGINT
+// handler in place, SIGINT ends wine itself by that signal; after that, until
+// wine's console layer is loaded, it is dropped. Later, wine starts a thread
+// that calls the program's console control handler a millisecond or two
+// after the signal.
+inline constexpr const char* sigintBeforeWineCatchesIt =
+    "a SIGINT before wine catches it ends wine by SIGINT; wine's Ctrl-C thread calls the handler ms later";
+// A thread that is still starting when its process ends dies with a fault of
+// wine's own (status 11, no report). The Windows layer ends the process only
+// once the main thread is the last; a SIGINT in the microseconds between that
+// look and the end still starts such a thread.
+inline constexpr const char* threadStartingAtTheEndFaults =
+    "wine faults when the process ends while one of its threads is still starting";
 
 // Known too, though no test meets them: a read-only file system refuses an
 // open with error 5 (Windows: 19, code 150); a pipe whose writer has closed

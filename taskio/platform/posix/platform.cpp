@@ -261,6 +261,10 @@ namespace {
 
 ExceptionHook exceptionHook = nullptr;
 
+// Set by beginExit: the run is ending, with this status.
+volatile sig_atomic_t exiting = 0;
+volatile sig_atomic_t exitingStatus = 0;
+
 // Room for the handler when the fault is a stack overflow.
 alignas(16) std::uint8_t alternateStack[64 * 1024];
 
@@ -310,6 +314,12 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     // the program's code, or left it for the C library or the kernel.
     const void* address = endsAsCtrlC(signal, *info) ? posix::returnPointIntoCode(context)
                                                      : cpu::instructionOf(context);
+    // Once the run is ending, an interrupt is let pass, so its report comes
+    // once and whole; a fault there ends it with its first status.
+    if (exiting) {
+        if (endsAsCtrlC(signal, *info)) return;
+        exitProcess(exitingStatus);
+    }
     exceptionHook(outcome.code, address, outcome.resetFpu);
 }
 
@@ -381,6 +391,11 @@ std::uint16_t installExceptionHook(ExceptionHook hook) {
     if (retried([&] { return systemCalls.sigprocmask(SIG_UNBLOCK, &handled, nullptr); }) != 0)
         return codeFromErrno(errno);
     return 0;
+}
+
+void beginExit(int status) {
+    exitingStatus = status;
+    exiting = 1;
 }
 
 void exitProcess(int status) {

@@ -270,6 +270,11 @@ std::uint16_t installExceptionHook(ExceptionHook) {
     return 0;
 }
 
+// A module's end needs nothing of its own: a Ctrl-C reaches the host, which
+// takes the report's first write to standard output for the run's end and
+// lets the run finish with its own code from then on (cmake/wasi-run).
+void beginExit(int) {}
+
 void exitProcess(int status) { __wasi_proc_exit(static_cast<__wasi_exitcode_t>(status)); }
 
 // random_get's bytes: the host's own source (the system's under node, the

@@ -2,8 +2,9 @@
 // this one table, so a test can swap an entry and make, say, the second
 // WriteFile fail or come up short. A swapped entry reports its error with
 // SetLastError. The calls that cannot fail are made directly: the error
-// number itself, the pseudo-handles of the current process and thread, and
-// the counters, time and ids that key a run's hash table.
+// number itself, the pseudo-handles of the current process and thread, the
+// counters, time and ids that key a run's hash table, Sleep, and ExitProcess,
+// which never returns.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,11 @@ namespace taskio::platform::win32 {
 // a static import would keep the loader from starting the program on
 // systems older than the function. TRUE, doing nothing, where it is missing.
 BOOL WINAPI guaranteeStackWhereAvailable(PULONG size);
+
+// Whether the calling thread is the last of its process, asked of ntdll's
+// NtQueryInformationThread, looked up at run time: the programs import only
+// kernel32 and msvcrt. FALSE where the system cannot tell.
+BOOL WINAPI isLastThreadWhereKnown(PBOOL last);
 
 // The table's entries: each one's name and the function it calls by default.
 // The table, its defaults and the names all come from this one list.
@@ -41,7 +47,7 @@ BOOL WINAPI guaranteeStackWhereAvailable(PULONG size);
     X(getThreadContext, ::GetThreadContext)                       \
     X(setThreadContext, ::SetThreadContext)                       \
     X(resumeThread, ::ResumeThread)                               \
-    X(exitProcess, ::ExitProcess)                                 \
+    X(isLastThread, isLastThreadWhereKnown)                       \
     X(terminateProcess, ::TerminateProcess)
 
 struct SystemCalls {
@@ -67,8 +73,9 @@ std::uint16_t codeFromError(DWORD error);
 // What a processor exception becomes.
 ProcessorException outcomeOf(DWORD exceptionCode);
 
-// The console control handler that installExceptionHook installs: a Ctrl-C
-// or Ctrl-Break ends the run with 217. Runs on a thread of its own.
+// The console control handler, put in place as the image loads: a Ctrl-C or
+// Ctrl-Break ends the run with 217, at once, or once the start-up is done
+// when it comes before. Runs on a thread of its own.
 BOOL WINAPI onConsoleControl(DWORD event);
 
 }  // namespace taskio::platform::win32

@@ -414,7 +414,7 @@ TEST_F(Win32Layer, ACharacterDeviceGetsEveryWriteOperationAndKeepsItsHandle) {
 // installExceptionHook's calls, swapped so that nothing is installed for real.
 struct HookCalls {
     static inline int duplicateCalls, filterCalls, handlerCalls;
-    static inline bool duplicateFails, handlerFails;
+    static inline bool duplicateFails;
     static inline DWORD error;
     static BOOL WINAPI duplicate(HANDLE, HANDLE, HANDLE, LPHANDLE target, DWORD, BOOL, DWORD) {
         ++duplicateCalls;
@@ -428,8 +428,7 @@ struct HookCalls {
     }
     static BOOL WINAPI handler(PHANDLER_ROUTINE, BOOL) {
         ++handlerCalls;
-        SetLastError(error);
-        return !handlerFails;
+        return TRUE;
     }
 };
 
@@ -441,25 +440,26 @@ TEST(Win32ExceptionHook, AFailedSetUpIsTheRunsError) {
     systemCalls.setUnhandledExceptionFilter = HookCalls::filter;
     systemCalls.setConsoleCtrlHandler = HookCalls::handler;
     const struct {
-        bool duplicateFails, handlerFails;
+        bool duplicateFails;
         DWORD error;
         std::uint16_t code;
-        int filterCalls, handlerCalls;
+        int filterCalls;
     } rows[] = {
-        {false, false, ERROR_SUCCESS, 0, 1, 1},
-        {true, false, ERROR_NOT_ENOUGH_MEMORY, 8, 0, 0},
-        {false, true, ERROR_INVALID_PARAMETER, 87, 1, 1},
-        {false, true, ERROR_SUCCESS, 255, 1, 1},  // failed without an error number: still a failure
+        {false, ERROR_SUCCESS, 0, 1},
+        {true, ERROR_NOT_ENOUGH_MEMORY, 8, 0},
+        {true, ERROR_INVALID_PARAMETER, 87, 0},
+        {true, ERROR_SUCCESS, 255, 0},  // failed without an error number: still a failure
     };
     for (const auto& row : rows) {
         HookCalls::duplicateCalls = HookCalls::filterCalls = HookCalls::handlerCalls = 0;
         HookCalls::duplicateFails = row.duplicateFails;
-        HookCalls::handlerFails = row.handlerFails;
         HookCalls::error = row.error;
         EXPECT_EQ(taskio::platform::installExceptionHook(unusedHook), row.code) << "error " << row.error;
         EXPECT_EQ(HookCalls::duplicateCalls, 1);
         EXPECT_EQ(HookCalls::filterCalls, row.filterCalls);
-        EXPECT_EQ(HookCalls::handlerCalls, row.handlerCalls);
+        // The control handler was put in place as the image loaded; the
+        // child runs of the system-call sweep fail that.
+        EXPECT_EQ(HookCalls::handlerCalls, 0);
     }
 }
 

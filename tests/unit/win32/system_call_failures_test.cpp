@@ -1,11 +1,12 @@
 // Every entry of the Win32 system-call table failed on every call a run
 // makes of it, once (that call only) and for good (that call and every later
 // one). A task's file calls, the cut back after a short write and the
-// start-up run in this process; Ctrl-C, with the main thread running the
-// program's code or waiting inside the system, and the report and exit of a
-// failed run, run in a child process of this program, whose exit status,
-// report and calls are checked. The table's list of names drives it all, and
-// an entry that no sweep fails is an error of its own.
+// start-up run in this process; the calls made as the image loads, Ctrl-C
+// before the start-up, with the main thread running the program's code or
+// waiting inside the system, and the report and exit of a failed run, run in
+// a child process of this program, whose exit status, report and calls are
+// checked. The table's list of names drives it all, and an entry that no
+// sweep fails is an error of its own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ enum Entry : std::size_t {
 using Counts = std::array<int, systemCallCount>;
 
 // The call to fail, and how.
-struct Injection {
+constinit struct Injection {
     std::size_t entry = systemCallCount;  // none
     int failAt = 0;                       // 1-based among the calls of that entry
     bool persistent = false;              // every later call of it fails too
@@ -59,16 +60,16 @@ struct Injection {
     int shortWriteAt = 0;  // the WriteFile call that passes on half its bytes; 0 for none
     bool child = false;    // a child run: every call not failed is made for real
     Counts calls{};
-} injection;
+} injection{};
 
-SystemCalls realCalls;
+constinit SystemCalls realCalls{};
 
 // In this process the calls that would install handlers or stop, resume or
 // end a thread or the process are not made; they succeed.
 bool madeForReal(std::size_t entry) {
     return injection.child || (entry != setUnhandledExceptionFilter_ && entry != setConsoleCtrlHandler_ &&
                                entry != suspendThread_ && entry != getThreadContext_ && entry != setThreadContext_ &&
-                               entry != resumeThread_ && entry != exitProcess_ && entry != terminateProcess_);
+                               entry != resumeThread_ && entry != terminateProcess_);
 }
 
 // The calls of a child run, on its standard error just before it ends.
@@ -109,7 +110,7 @@ struct Hook<R(WINAPI*)(A...)> {
         const bool failing = injection.entry == entry &&
                              (seen == injection.failAt || (injection.persistent && seen > injection.failAt));
         if (!failing) {
-            if constexpr (entry == exitProcess_ || entry == terminateProcess_) writeCounts();
+            if constexpr (entry == terminateProcess_) writeCounts();
             if (madeForReal(entry)) return (realCalls.*member)(args...);
             if constexpr (std::is_same_v<R, BOOL>)
                 return TRUE;
@@ -337,9 +338,12 @@ void noHook(std::uint16_t, const void*, bool) {}
 TEST_F(Win32SystemCallFailures, EveryStartUpCallFailedInTurn) {
     ASSERT_EQ(taskio::platform::installExceptionHook(noHook), 0);
     const Counts cleanCalls = injection.calls;
-    for (std::size_t entry : {getModuleHandle_, setThreadStackGuarantee_, duplicateHandle_,
-                              setUnhandledExceptionFilter_, setConsoleCtrlHandler_})
+    // The control handler was put in place as the image loaded: the child
+    // runs fail that.
+    for (std::size_t entry :
+         {getModuleHandle_, setThreadStackGuarantee_, duplicateHandle_, setUnhandledExceptionFilter_})
         ASSERT_GT(cleanCalls[entry], 0) << systemCallNames[entry] << " is not exercised";
+    ASSERT_EQ(cleanCalls[setConsoleCtrlHandler_], 0);
     for (std::size_t entry : calledIn(cleanCalls)) {
         for (int n = 1; n <= cleanCalls[entry]; ++n) {
             for (bool persistent : {false, true}) {
@@ -350,10 +354,8 @@ TEST_F(Win32SystemCallFailures, EveryStartUpCallFailedInTurn) {
                 // The stack guarantee is looked up in kernel32 (the second
                 // module handle) and is only an aid, and a replaced filter
                 // reports nothing: the run goes on without either. Without
-                // its own image, its thread handle or the control handler
-                // the run cannot go on.
-                const bool needed = (entry == getModuleHandle_ && n == 1) || entry == duplicateHandle_ ||
-                                    entry == setConsoleCtrlHandler_;
+                // its own image or its thread handle the run cannot go on.
+                const bool needed = (entry == getModuleHandle_ && n == 1) || entry == duplicateHandle_;
                 EXPECT_EQ(code, needed ? ERROR_NOT_ENOUGH_MEMORY : 0) << what;
             }
         }
@@ -364,9 +366,16 @@ TEST_F(Win32SystemCallFailures, EveryStartUpCallFailedInTurn) {
 
 const char* const childVariable = "TASKIO_WIN32_SWEEP_CHILD";
 
-enum class Scenario { ctrlCWhileRunning, ctrlCWhileWaiting, failedRun };
-const char* const scenarioNames[] = {"Ctrl-C while the main thread runs", "Ctrl-C while the main thread waits",
-                                     "a failed run's report and exit"};
+enum class Scenario { ctrlCBeforeStartUp, ctrlCWhileRunning, ctrlCWhileWaiting, failedRun, failedRunBesideAThread };
+// Those swept with every call failed.
+constexpr Scenario sweptScenarios[] = {Scenario::ctrlCBeforeStartUp, Scenario::ctrlCWhileRunning,
+                                       Scenario::ctrlCWhileWaiting, Scenario::failedRun};
+const char* const scenarioNames[] = {"Ctrl-C before the start-up", "Ctrl-C while the main thread runs",
+                                     "Ctrl-C while the main thread waits", "a failed run's report and exit",
+                                     "a failed run beside a thread that ends later"};
+
+// Where a thread of the run notes, in the working folder, that it ended.
+const char* const threadEndedMark = "thread-ended";
 
 // The report's third line: the frame a child run sets up with.
 [[gnu::noinline]] void childFrame() { asm volatile(""); }
@@ -379,10 +388,24 @@ DWORD WINAPI pressCtrlC(LPVOID delay) {
     return 0;
 }
 
+DWORD WINAPI endLater(LPVOID) {
+    ::Sleep(50);
+    ::CloseHandle(
+        ::CreateFileA(threadEndedMark, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return 0;
+}
+
 [[noreturn]] void runChildScenario(Scenario scenario) {
+    if (scenario == Scenario::ctrlCBeforeStartUp) {
+        // Handled before the start-up, which then ends the run.
+        HANDLE pressed = ::CreateThread(nullptr, 0, pressCtrlC, nullptr, 0, nullptr);
+        ::WaitForSingleObject(pressed, INFINITE);
+    }
     // The report reaches the parent through this process's standard output.
     taskio::setUpRun(reinterpret_cast<const void*>(&childFrame));
-    if (scenario == Scenario::failedRun) {
+    if (scenario == Scenario::failedRunBesideAThread) ::CreateThread(nullptr, 0, endLater, nullptr, 0, nullptr);
+    if (scenario == Scenario::failedRun || scenario == Scenario::ctrlCBeforeStartUp ||
+        scenario == Scenario::failedRunBesideAThread) {
         TaskFile missing;
         taskio::bindFile(missing, textOf("missing.txt"));
         taskio::openInput(missing);
@@ -390,7 +413,7 @@ DWORD WINAPI pressCtrlC(LPVOID delay) {
     } else if (scenario == Scenario::ctrlCWhileRunning) {
         ::CreateThread(nullptr, 0, pressCtrlC, reinterpret_cast<LPVOID>(std::uintptr_t{0}), 0, nullptr);
         for (;;) spinning = spinning + 1;
-    } else {
+    } else if (scenario == Scenario::ctrlCWhileWaiting) {
         // A pipe whose writer never writes: the read waits inside the system.
         HANDLE reader = nullptr, writer = nullptr;
         ::CreatePipe(&reader, &writer, nullptr, 0);
@@ -402,26 +425,43 @@ DWORD WINAPI pressCtrlC(LPVOID delay) {
     ::ExitProcess(99);  // the run was to have ended
 }
 
-TEST(Win32SweepChild, Run) {
+// The plan of a child run: its scenario, and the call to fail. It is read,
+// and every entry of the table hooked, as the image loads, before the
+// layer's own calls at load, which are failed as well.
+constinit int childScenario = -1;
+
+void NTAPI readChildPlan(PVOID, DWORD reason, PVOID) {
     char plan[128];
-    if (::GetEnvironmentVariableA(childVariable, plan, sizeof plan) == 0)
-        GTEST_SKIP() << "runs only as a child of the Win32 system-call sweep";
+    if (reason != DLL_PROCESS_ATTACH || ::GetEnvironmentVariableA(childVariable, plan, sizeof plan) == 0) return;
     int scenario = 0, persistent = 0;
     unsigned entry = 0, failAt = 0;
     unsigned long error = 0;
-    ASSERT_EQ(std::sscanf(plan, "%d %u %u %d %lu", &scenario, &entry, &failAt, &persistent, &error), 5) << plan;
+    if (std::sscanf(plan, "%d %u %u %d %lu", &scenario, &entry, &failAt, &persistent, &error) != 5) return;
     hookEveryEntry();
     injection = Injection{.entry = entry,
                           .failAt = static_cast<int>(failAt),
                           .persistent = persistent != 0,
                           .error = error,
                           .child = true};
-    runChildScenario(static_cast<Scenario>(scenario));
+    childScenario = scenario;
+}
+
+// The image's TLS callbacks run in the order of their sections' names: this
+// one before the layer's (.CRT$XLB).
+[[gnu::section(".CRT$XLAB"), gnu::used]] PIMAGE_TLS_CALLBACK childPlanCallback = readChildPlan;
+
+TEST(Win32SweepChild, Run) {
+    char plan[128];
+    if (::GetEnvironmentVariableA(childVariable, plan, sizeof plan) == 0)
+        GTEST_SKIP() << "runs only as a child of the Win32 system-call sweep";
+    ASSERT_GE(childScenario, 0) << "the plan \"" << plan << "\" was not read as the image loaded";
+    runChildScenario(static_cast<Scenario>(childScenario));
 }
 
 struct ChildEnd {
     DWORD status = 0;
-    std::string out;  // the child's standard output: what the test framework printed, then any report
+    bool threadEnded = false;  // a thread of the run ended before the process did
+    std::string out;           // the child's standard output: what the test framework printed, then any report
     std::optional<Counts> calls;
 };
 
@@ -470,6 +510,7 @@ ChildEnd runChild(Scenario scenario, std::size_t entry, int failAt, bool persist
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
     end.out = dir.read("out.txt");
+    end.threadEnded = dir.exists(threadEndedMark);
     std::stringstream calls(dir.read("err.txt"));
     std::string word;
     Counts counts{};
@@ -528,16 +569,27 @@ void expectChildEnd(const ChildEnd& end, DWORD status, Where where, const std::s
         EXPECT_TRUE(inThisProgramsCode(report->failure)) << what << ": failure address " << std::hex << report->failure;
 }
 
-// The entries each child run fails: those no run in this process calls.
-const std::size_t childEntries[] = {suspendThread_, getThreadContext_, setThreadContext_, resumeThread_,
-                                    getStdHandle_,  writeFile_,        exitProcess_,      terminateProcess_};
+// The entries each child run fails: those no run in this process calls, or
+// that a run calls as the image loads.
+const std::size_t childEntries[] = {setConsoleCtrlHandler_, isLastThread_,     suspendThread_,
+                                    getThreadContext_,      setThreadContext_, resumeThread_,
+                                    getStdHandle_,          writeFile_,        terminateProcess_};
+
+struct ChildOutcome {
+    DWORD status;
+    Where where;
+};
 
 // What a child run ends with when the call fails: a report that cannot be
 // written is dropped; a main thread that cannot be stopped or looked at
-// leaves no address to report; anything else changes nothing.
-Where whereAfter(std::size_t entry, Where clean) {
-    if (entry == getStdHandle_ || entry == writeFile_) return Where::noReport;
-    if (entry == suspendThread_ || entry == getThreadContext_) return Where::unknown;
+// leaves no address to report; a control handler that can be put in place
+// neither as the image loads nor at start-up leaves the run without it, and
+// the start-up ends it with the error's code; anything else changes nothing.
+ChildOutcome outcomeAfter(std::size_t entry, bool persistent, ChildOutcome clean) {
+    if (entry == getStdHandle_ || entry == writeFile_) return {clean.status, Where::noReport};
+    if (entry == suspendThread_ || entry == getThreadContext_) return {clean.status, Where::unknown};
+    if (entry == setConsoleCtrlHandler_ && persistent)
+        return {taskio::platform::win32::codeFromError(ERROR_INVALID_HANDLE), Where::inCode};
     return clean;
 }
 
@@ -552,10 +604,15 @@ void sweepChild(Scenario scenario, DWORD status) {
             for (bool persistent : {false, true}) {
                 const std::string what = name + ", " + callName(entry, n, persistent);
                 const ChildEnd end = runChild(scenario, entry, n, persistent, ERROR_INVALID_HANDLE);
-                expectChildEnd(end, status, whereAfter(entry, Where::inCode), what);
+                const ChildOutcome expected = outcomeAfter(entry, persistent, {status, Where::inCode});
+                expectChildEnd(end, expected.status, expected.where, what);
             }
         }
     }
+}
+
+TEST_F(Win32SystemCallFailures, CtrlCBeforeTheStartUpWithEveryCallFailed) {
+    sweepChild(Scenario::ctrlCBeforeStartUp, 217);
 }
 
 TEST_F(Win32SystemCallFailures, CtrlCWhileTheMainThreadRunsWithEveryCallFailed) {
@@ -567,6 +624,19 @@ TEST_F(Win32SystemCallFailures, CtrlCWhileTheMainThreadWaitsWithEveryCallFailed)
 }
 
 TEST_F(Win32SystemCallFailures, TheReportAndExitOfAFailedRunWithEveryCallFailed) { sweepChild(Scenario::failedRun, 2); }
+
+TEST_F(Win32SystemCallFailures, TheEndWaitsForAThreadStartedSinceTheImageLoaded) {
+    // The run fails at once, beside a thread that notes its end 50 ms
+    // later: the process ends after it, unless the system cannot say whether
+    // threads are left.
+    const std::string name = scenarioNames[static_cast<int>(Scenario::failedRunBesideAThread)];
+    const ChildEnd clean = runChild(Scenario::failedRunBesideAThread, systemCallCount, 0, false, 0);
+    expectChildEnd(clean, 2, Where::inCode, name);
+    EXPECT_TRUE(clean.threadEnded) << name;
+    const ChildEnd untold = runChild(Scenario::failedRunBesideAThread, isLastThread_, 1, true, ERROR_INVALID_HANDLE);
+    expectChildEnd(untold, 2, Where::inCode, name + ", " + callName(isLastThread_, 1, true));
+    EXPECT_FALSE(untold.threadEnded) << name << ", " << callName(isLastThread_, 1, true);
+}
 
 TEST_F(Win32SystemCallFailures, NoEntryIsLeftOut) {
     // The entries each sweep above fails, from the clean runs it starts from.
@@ -586,7 +656,7 @@ TEST_F(Win32SystemCallFailures, NoEntryIsLeftOut) {
     injection = Injection{};
     ASSERT_EQ(taskio::platform::installExceptionHook(noHook), 0);
     add(injection.calls, every);
-    for (Scenario scenario : {Scenario::ctrlCWhileRunning, Scenario::ctrlCWhileWaiting, Scenario::failedRun}) {
+    for (Scenario scenario : sweptScenarios) {
         const ChildEnd clean = runChild(scenario, systemCallCount, 0, false, 0);
         ASSERT_TRUE(clean.calls) << scenarioNames[static_cast<int>(scenario)];
         add(*clean.calls, std::vector<std::size_t>(std::begin(childEntries), std::end(childEntries)));

@@ -77,9 +77,14 @@ async function holdFolder(folder) {
   }
 }
 
-// Where the main thread tells the worker that Ctrl-C came: from then on the
-// module makes no call, and what a call under way brought back is dropped.
-const stop = isMainThread ? new Int32Array(new SharedArrayBuffer(4)) : new Int32Array(workerData.stop);
+// What the two threads tell each other at once: the main thread that Ctrl-C
+// came (from then on the module makes no call, and what a call under way
+// brought back is dropped), the worker that the module has begun writing to
+// standard output, which only its report does: a report under way is
+// finished, and a Ctrl-C then ends the run with the module's own code.
+const shared = isMainThread ? new Int32Array(new SharedArrayBuffer(8)) : new Int32Array(workerData.shared);
+const stopped = 0;
+const reporting = 1;
 
 function runOnWorker() {
   const { modulePath, args, folders, logPath, interruptedAtStart } = workerData;
@@ -89,18 +94,24 @@ function runOnWorker() {
   const log = logFd === null ? null : (line) => fs.writeSync(logFd, line + '\n');
   let status = 0;
   let started = false;
-  for (const folder of folders) {
+  for (const path of folders) {
+    const folder = new NodeFolder(path);
+    const write = folder.write.bind(folder);
+    folder.write = (handle, data) => {
+      if (handle.fd === 1) Atomics.store(shared, reporting, 1);
+      return write(handle, data);
+    };
     const outcome = runModule({
       module,
       bytes,
       args,
-      folder: new NodeFolder(folder),
+      folder,
       log,
       mainReturn: (address) => {
         started = true;
         parentPort.postMessage({ mainReturn: address });
       },
-      interrupted: () => Atomics.load(stop, 0) !== 0 || (interruptedAtStart && started),
+      interrupted: () => Atomics.load(shared, stopped) !== 0 || (interruptedAtStart && started),
     });
     if (outcome.interrupted) {
       parentPort.postMessage({ interrupted: true });
@@ -140,9 +151,9 @@ async function runOnMainThread() {
   // The report of Ctrl-C, at once: the worker may be waiting inside a read
   // that nothing ends, and the process's exit ends it.
   const interrupt = () => {
-    if (ending) return;
+    if (ending || Atomics.load(shared, reporting) !== 0) return;
     ending = true;
-    Atomics.store(stop, 0, 1);
+    Atomics.store(shared, stopped, 1);
     writeReport(217, 0, mainReturn);
     process.exit(217);
   };
@@ -167,7 +178,7 @@ async function runOnMainThread() {
       folders,
       logPath: process.env.TASKIO_WASI_CALL_LOG || null,
       interruptedAtStart,
-      stop: stop.buffer,
+      shared: shared.buffer,
     },
     stdout: true,
     stderr: true,

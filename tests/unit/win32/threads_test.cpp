@@ -1,0 +1,105 @@
+// The end of a run waits for the threads started since the image loaded, a
+// Ctrl-C's above all, where the main thread was alone then; the question it
+// asks of the system, failed through the Win32 table.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/system_calls.h"
+#include "platform/win32/threads.h"
+
+using taskio::platform::win32::awaitBeingTheLastThread;
+using taskio::platform::win32::noteWhetherAloneAtLoad;
+using taskio::platform::win32::systemCalls;
+
+namespace {
+
+// A thread that ends once its event is set, or after its delay.
+struct Helper {
+    HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD delay;
+    volatile LONG ended = 0;
+    HANDLE thread;
+
+    explicit Helper(DWORD delay) : delay(delay), thread(::CreateThread(nullptr, 0, run, this, 0, nullptr)) {}
+    ~Helper() {
+        ::SetEvent(release);
+        ::WaitForSingleObject(thread, INFINITE);
+        ::CloseHandle(thread);
+        ::CloseHandle(release);
+    }
+    static DWORD WINAPI run(LPVOID self) {
+        auto* helper = static_cast<Helper*>(self);
+        ::WaitForSingleObject(helper->release, helper->delay);
+        InterlockedExchange(&helper->ended, 1);
+        return 0;
+    }
+};
+
+class Win32Threads : public ::testing::Test {
+protected:
+    // This process is alone now, as a run's is when its image loads.
+    void SetUp() override { noteWhetherAloneAtLoad(); }
+    void TearDown() override {
+        systemCalls = saved;
+        noteWhetherAloneAtLoad();
+    }
+    taskio::platform::win32::SystemCalls saved = systemCalls;
+};
+
+TEST_F(Win32Threads, TheEndWaitsForAThreadStartedSinceTheImageLoaded) {
+    Helper helper(100);
+    awaitBeingTheLastThread();
+    EXPECT_EQ(helper.ended, 1);
+}
+
+TEST_F(Win32Threads, AThreadThatOutlivesTheLongestWaitIsLeftRunning) {
+    Helper helper(INFINITE);
+    awaitBeingTheLastThread();
+    EXPECT_EQ(helper.ended, 0);
+}
+
+TEST_F(Win32Threads, NoThreadIsWaitedForWhereTheImageLoadedBesideOthers) {
+    Helper there(INFINITE);
+    noteWhetherAloneAtLoad();
+    Helper helper(100);
+    awaitBeingTheLastThread();
+    EXPECT_EQ(helper.ended, 0);
+}
+
+BOOL WINAPI cannotTell(PBOOL) { return FALSE; }
+HMODULE WINAPI noModule(LPCSTR) { return nullptr; }
+FARPROC WINAPI noFunction(HMODULE, LPCSTR) { return nullptr; }
+
+TEST_F(Win32Threads, NoThreadIsWaitedForWhereTheSystemCannotTell) {
+    BOOL last = TRUE;
+    EXPECT_TRUE(systemCalls.isLastThread(&last));
+    EXPECT_TRUE(last) << "this process is alone";
+    // The question itself, ntdll, and its function, each missing in turn;
+    // at load or at the end, each leaves the thread unwaited for.
+    const struct {
+        const char* what;
+        void (*swap)();
+    } rows[] = {
+        {"the question", [] { systemCalls.isLastThread = cannotTell; }},
+        {"ntdll", [] { systemCalls.getModuleHandle = noModule; }},
+        {"NtQueryInformationThread", [] { systemCalls.getProcAddress = noFunction; }},
+    };
+    for (const auto& row : rows) {
+        for (bool atLoad : {true, false}) {
+            if (atLoad) row.swap();
+            noteWhetherAloneAtLoad();
+            systemCalls = saved;
+            if (!atLoad) {
+                row.swap();
+                EXPECT_FALSE(systemCalls.isLastThread(&last)) << row.what;
+            }
+            Helper helper(100);
+            awaitBeingTheLastThread();
+            EXPECT_EQ(helper.ended, 0) << row.what << (atLoad ? " missing at load" : " missing at the end");
+            systemCalls = saved;
+        }
+    }
+}
+
+}  // namespace
