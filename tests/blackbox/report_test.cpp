@@ -377,7 +377,7 @@ TEST(FixedImageReportAddresses, NameTheStepAndTheOperationThatFailed) {
 // addr2line names as a line of its sources: while a read of a FIFO waits in
 // the kernel, and while the program copies with memcpy.
 TEST(FixedImageReportAddresses, ACtrlCOutsideTheProgramsCodeNamesALineOfIt) {
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo << "; the Windows build's own row is Win32CtrlC";
+    // No test under wine (CMakeLists.txt): wine::posixOnly::fifo.
     auto addr2line = installedAddressTool();
     if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
     const struct {
