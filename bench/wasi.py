@@ -23,9 +23,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import run  # noqa: E402  (the bench's inputs)
+import inputs  # noqa: E402
+import processes  # noqa: E402
 
-REPO = run.REPO
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def stripped_size(module, strip):
@@ -41,7 +42,7 @@ def native_run_ms(binary, folder, rounds):
     process's start and end included."""
     times = []
     for _ in range(rounds):
-        run.clear_outputs(folder)
+        processes.clear_outputs(folder)
         start = time.perf_counter()
         subprocess.run([binary], cwd=folder, stdout=subprocess.DEVNULL, check=False)
         times.append((time.perf_counter() - start) * 1000)
@@ -61,20 +62,23 @@ def main():
     parser.add_argument("--rounds", type=int, default=20)
     args = parser.parse_args()
     modules = os.path.join(args.wasi, "bin")
-    if not run.load_programs(args.wasi):
+    try:
+        with open(os.path.join(args.wasi, "task_programs.txt")) as f:
+            programs = f.read().split()
+    except FileNotFoundError:
         sys.exit(f"{args.wasi} has no list of programs: build it with cmake --workflow --preset wasi")
     strip = shutil.which("llvm-strip-14") or shutil.which("llvm-strip")
 
     print("Module sizes in bytes: as built, with debug information, and without")
     print(f"{'program':24} {'with':>9} {'without':>9}")
-    for name in run.OURS:
+    for name in programs:
         path = os.path.join(modules, name)
         without = stripped_size(path, strip) if strip else None
         print(f"{name:24} {os.path.getsize(path):9} {without if without is not None else '?':>9}")
 
     cases = [("pobeda, the example", "pobeda", {"pobeda.in": open(os.path.join(REPO, "examples", "pobeda",
                                                                              "pobeda.in"), "rb").read()}),
-             (f"schools, {run.BIG} random lines", "schools", {"schools.in": run.random_input(run.BIG)})]
+             (f"schools, {inputs.BIG} random lines", "schools", {"schools.in": inputs.random_input(inputs.BIG)})]
     print()
     print(f"In one node process, medians of {args.rounds} rounds, beside the native program's run on the same"
           " file (its process's start and end included)")
