@@ -137,6 +137,11 @@ else()
   set(CPACK_GENERATOR ZIP)
   set(package_extension zip)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # The modules of the wasi build run on any system: the archive is named
+  # for WASI alone.
+  if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    set(CPACK_SYSTEM_NAME wasi)
+  endif()
 endif()
 set(CPACK_PACKAGE_CONTACT "Task programs maintainers <maintainers@taskprograms.org>")
 set(CPACK_PACKAGE_VENDOR "Task programs maintainers")

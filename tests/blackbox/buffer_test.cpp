@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "emulator.h"
 #include "harness.h"
 #include "task_files.h"
 
 namespace blackbox {
 namespace {
 
-bool haveStrace() { return findTool("strace").has_value(); }
+// The node runner logs a module's calls itself (runTraced).
+bool haveStrace() { return emulator::runsModules() || findTool("strace").has_value(); }
 
 std::string sizesOf(const std::vector<Call>& calls) {
     std::string text;

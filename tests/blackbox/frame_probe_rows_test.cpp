@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "emulator.h"
 #include "wine.h"
 
 namespace blackbox {
@@ -130,7 +131,7 @@ std::vector<Row> buildFrameProbeRows() {
         {.name = "probe_integer_overflow_200",
          .program = "taskio-probe",  // INT_MIN / -1
          .args = {"idiv-overflow"},
-         .fails = 200},
+         .fails = emulator::runsModules() ? emulator::wasiDifferences::integerOverflowCode : 200},
         {.name = "probe_x87_stack_overflow_207", .program = "taskio-probe", .args = {"fstack"}, .fails = 207},
         {.name = "probe_denormal_operand_unmasked_206", .program = "taskio-probe", .args = {"fdenormal"}, .fails = 206},
         {.name = "probe_underflow_unmasked_206", .program = "taskio-probe", .args = {"funderflow"}, .fails = 206},
@@ -139,8 +140,9 @@ std::vector<Row> buildFrameProbeRows() {
     };
     // A Windows program cannot interrupt itself as Ctrl-C does: its Ctrl-C
     // comes from outside, as in probe_ctrl_c_217. And INT_MIN / -1 is
-    // integer overflow on Windows (215), division by zero under wine
-    // (wine::differences::integerOverflowIsDivisionByZero) as on Linux.
+    // integer overflow on Windows (215) and in a module, division by zero
+    // under wine (wine::differences::integerOverflowIsDivisionByZero) as on
+    // Linux.
     if (wine::active())
         std::erase_if(table, [](const Row& row) { return std::ranges::count(row.args, "sigint") != 0; });
     return table;

@@ -129,8 +129,19 @@ std::vector<char*> execArguments(const std::vector<std::string>& words) {
 }  // namespace
 
 bool insideCall(pid_t pid, long number) {
-    const auto call = readFile("/proc/" + std::to_string(pid) + "/syscall");
-    return !call || call->rfind(std::to_string(number) + " ", 0) == 0;
+    // Any of its threads: a module's call is made by the node runner's
+    // worker thread.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (dir == nullptr) return true;
+    bool inside = false;
+    while (dirent* task = ::readdir(dir)) {
+        if (task->d_name[0] == '.') continue;
+        const auto call = readFile(tasks + "/" + task->d_name + "/syscall");
+        inside = inside || (call && call->rfind(std::to_string(number) + " ", 0) == 0);
+    }
+    ::closedir(dir);
+    return inside;
 }
 
 const timespec stampedTime = {981173106, 7};  // 2001-02-03, with nanoseconds
@@ -505,7 +516,8 @@ Outcome runIn(const TestFolder& folder, const std::vector<std::string>& command,
     const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
     const std::vector<std::string> words = launchedCommand(folder, command, dropPrivileges);
     std::vector<char*> argv = execArguments(words);
-    const std::vector<std::string> variables = wine::environment(dropPrivileges);
+    std::vector<std::string> variables = wine::environment(dropPrivileges);
+    if (!options.callLog.empty()) variables.push_back(std::string(emulator::callLogVariable) + "=" + options.callLog);
     std::vector<char*> envp = execArguments(variables);
 
     pid_t pid = ::fork();
@@ -588,12 +600,19 @@ void expectEnded(const Outcome& outcome, int status, std::optional<int> reportCo
 
 Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& command, const std::string& syscalls,
                   std::vector<Call>& calls, std::vector<std::string>* otherLines, const RunOptions& options) {
-    auto strace = findTool("strace");
-    if (!strace) throw std::runtime_error("strace is not installed");
     const std::string log = folder.aside("strace.log");
-    std::vector<std::string> traced = {*strace, "-f", "-y", "-s", "0", "-e", "trace=" + syscalls, "-o", log};
-    traced.insert(traced.end(), command.begin(), command.end());
-    Outcome outcome = runIn(folder, traced, options);
+    Outcome outcome;
+    if (emulator::runsModules()) {
+        RunOptions logged = options;
+        logged.callLog = log;
+        outcome = runIn(folder, command, logged);
+    } else {
+        auto strace = findTool("strace");
+        if (!strace) throw std::runtime_error("strace is not installed");
+        std::vector<std::string> traced = {*strace, "-f", "-y", "-s", "0", "-e", "trace=" + syscalls, "-o", log};
+        traced.insert(traced.end(), command.begin(), command.end());
+        outcome = runIn(folder, traced, options);
+    }
 
     // 1234 write(3</tmp/x/probe.out>, ""..., 256) = 256
     static const std::regex callForm(

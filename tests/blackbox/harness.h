@@ -138,6 +138,9 @@ struct RunOptions {
     // program at a moment of its choosing (a Ctrl-C, say). It must return
     // within seconds, whatever the program does.
     std::function<void(pid_t)> whileRunning{};
+    // When set: the node runner logs the module's calls to this file
+    // (emulator::callLogVariable).
+    std::string callLog{};
 };
 
 struct Outcome {
@@ -198,7 +201,9 @@ struct Call {
 
 // Runs the command under `strace -f -y -s 0 -e trace=<syscalls>` in the
 // folder; the calls it logged go into `calls`, every logged line that is not
-// a read or write into `otherLines`.
+// a read or write into `otherLines`. A module logs its own calls through the
+// node runner instead, in the same form: every file call, whatever
+// `syscalls` names.
 Outcome runTraced(const TestFolder& folder, const std::vector<std::string>& command, const std::string& syscalls,
                   std::vector<Call>& calls, std::vector<std::string>* otherLines = nullptr,
                   const RunOptions& options = {});

@@ -484,9 +484,10 @@ class SentSignal : public ::testing::TestWithParam<SignalRow> {};
 // that a run the signal did not end reads the end of its input and closes
 // its output.
 TEST_P(SentSignal, EndsTheRunAsDocumentedLeavingWholeBlocks) {
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::signals;
+    // No test under wine (CMakeLists.txt): wine::posixOnly::signals.
     const SignalRow& row = GetParam();
-    if (auto reason = emulator::cannotSend(row.signal)) GTEST_SKIP() << *reason;
+    if (auto reason = emulator::cannotSend(row.signal))
+        FAIL() << "a signal that cannot be sent here, made a test: " << *reason;
     const Folder before = {{probeIn, fifo()}};
     TestFolder folder;
     folder.populate(before);
@@ -533,7 +534,16 @@ TEST_P(SentSignal, EndsTheRunAsDocumentedLeavingWholeBlocks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, SentSignal, ::testing::ValuesIn(everySignal()),
+// The signals the platform of the programs cannot answer as a native one
+// does are no tests there (emulator::cannotSend).
+std::vector<SignalRow> sendableSignals() {
+    std::vector<SignalRow> rows;
+    for (const auto& row : everySignal())
+        if (!emulator::cannotSend(row.signal)) rows.push_back(row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SentSignal, ::testing::ValuesIn(sendableSignals()),
                          [](const ::testing::TestParamInfo<SignalRow>& info) { return info.param.name; });
 
 // An output that is a FIFO whose reader leaves after the program opened it:

@@ -152,10 +152,13 @@ const std::vector<FailurePoint>& failurePoints() {
     return points;
 }
 
-// The failure points this run can make: one that fails a call needs strace.
+// The failure points this run can make: one that fails a call needs strace,
+// and strace fails node's calls, not a module's
+// (emulator::wasiCannot::injectedSystemCalls).
 std::vector<FailurePoint> runnableFailurePoints() {
     std::vector<FailurePoint> points = failurePoints();
-    if (!findTool("strace")) std::erase_if(points, [](const FailurePoint& point) { return !point.strace.empty(); });
+    if (emulator::runsModules() || !findTool("strace"))
+        std::erase_if(points, [](const FailurePoint& point) { return !point.strace.empty(); });
     return points;
 }
 
@@ -298,7 +301,9 @@ TEST(FixedImageReportAddresses, NameTheStartUpAndTheMainRoutine) {
         Report report = runForReport(failing);
         auto frame = functionsAt(*addr2line, program, report.frameAddress);
         ASSERT_FALSE(frame.empty());
-        EXPECT_EQ(frame.front(), wine::startUpFunction()) << failing.name << ": " << joined(frame);
+        const std::string startUp = emulator::runsModules() ? emulator::wasiDifferences::startUpFunction
+                                                            : wine::startUpFunction();
+        EXPECT_EQ(frame.front(), startUp) << failing.name << ": " << joined(frame);
         // The failure point lies in the main routine, maybe in a step inlined
         // into it: main is the outermost function at that address.
         auto failure = functionsAt(*addr2line, program, report.failureAddress);
@@ -372,7 +377,7 @@ TEST(FixedImageReportAddresses, NameTheStepAndTheOperationThatFailed) {
 // addr2line names as a line of its sources: while a read of a FIFO waits in
 // the kernel, and while the program copies with memcpy.
 TEST(FixedImageReportAddresses, ACtrlCOutsideTheProgramsCodeNamesALineOfIt) {
-    if (wine::active()) GTEST_SKIP() << wine::posixOnly::fifo << "; the Windows build's own row is Win32CtrlC";
+    // No test under wine (CMakeLists.txt): wine::posixOnly::fifo.
     auto addr2line = installedAddressTool();
     if (!addr2line) GTEST_SKIP() << addressTool() << " is not installed";
     const struct {

@@ -118,6 +118,17 @@ bool injectsReadOrWrite(const Row& row) {
 std::optional<std::string> platformCannotShow(const Row& row) {
     if (auto reason = emulator::cannotRunProbe(row.args)) return reason;
     if (auto reason = emulator::cannotHoldPending(row.options.pendingSignals)) return reason;
+    if (emulator::runsModules()) {
+        if (!row.strace.empty()) return emulator::wasiCannot::injectedSystemCalls;
+        if (!row.held.empty()) return emulator::wasiCannot::refuseAHeldFile;
+        // A link to another file of the folder: one file under two names.
+        for (const auto& [name, entry] : row.before) {
+            auto target = row.before.find(entry.bytes);
+            if (entry.kind == Entry::Kind::symlink && target != row.before.end() &&
+                target->second.kind == Entry::Kind::file)
+                return emulator::wasiCannot::refuseItsOwnInput;
+        }
+    }
     if (!wine::active()) return std::nullopt;
     if (!row.strace.empty() && !injectsReadOrWrite(row)) return wine::posixOnly::injectedSystemCalls;
     if (!row.options.blockedSignals.empty()) return wine::posixOnly::blockedSignals;

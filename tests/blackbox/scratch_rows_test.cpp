@@ -22,9 +22,10 @@ const std::vector<Row>& scratchRows() {
 
 PROGRAM_ROWS(scratchRows());
 
-// No test under qemu (CMakeLists.txt): emulator::cannot::traceTheProgramAlone.
+// No test under qemu (CMakeLists.txt): emulator::cannot::traceTheProgramAlone;
+// the node runner logs a module's calls itself (runTraced).
 TEST(FixedImageUntouched, ScratchMakesNoFileCall) {
-    if (!findTool("strace")) GTEST_SKIP() << "strace is not installed";
+    if (!emulator::runsModules() && !findTool("strace")) GTEST_SKIP() << "strace is not installed";
     TestFolder folder;
     const Folder taskFiles = {{pobedaIn, file("1 2 3 4")}, {schoolsIn, file("1\r\nA 1\r\n")}};
     folder.populate(taskFiles);
