@@ -457,6 +457,11 @@ RunEnd waitForRun(pid_t pid, const TestFolder& folder, const RunOptions& options
     RunEnd end;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool interrupted = options.interruptOnceExists.empty();
+    // The descriptor to close after the signal goes only once a signal that
+    // ends the run has had time to: a host that ends the run from its own
+    // handler (the node runner's) takes longer than the kernel does.
+    int toClose = options.closeAfterInterrupt;
+    std::chrono::steady_clock::time_point closeAt{};
     for (;;) {
         pid_t done = ::waitpid(pid, &end.status, WNOHANG | WUNTRACED);
         if (done == pid && WIFSTOPPED(end.status)) {
@@ -470,7 +475,11 @@ RunEnd waitForRun(pid_t pid, const TestFolder& folder, const RunOptions& options
             (!options.interruptOnceReading || insideRead(pid))) {
             ::kill(pid, options.interruptSignal);
             interrupted = true;
-            if (options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
+            closeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        }
+        if (interrupted && toClose >= 0 && std::chrono::steady_clock::now() >= closeAt) {
+            ::close(toClose);
+            toClose = -1;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
@@ -480,7 +489,7 @@ RunEnd waitForRun(pid_t pid, const TestFolder& folder, const RunOptions& options
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    if (!interrupted && options.closeAfterInterrupt >= 0) ::close(options.closeAfterInterrupt);
+    if (toClose >= 0) ::close(toClose);
     return end;
 }
 

@@ -129,9 +129,10 @@ struct RunOptions {
     // Sent only once the program also waits inside a read (of a FIFO that
     // nobody writes, say).
     bool interruptOnceReading = false;
-    // A descriptor that runIn closes once it has sent the signal, and in any
-    // case before it returns: the writing end of a FIFO the program reads,
-    // say, so that a program the signal did not end reads to its end.
+    // A descriptor that runIn closes a tenth of a second after it has sent the
+    // signal, and in any case before it returns: the writing end of a FIFO the
+    // program reads, say, so that a program the signal did not end reads to
+    // its end.
     int closeAfterInterrupt = -1;
     // When set: called once the program has started, with its process id,
     // before the harness waits for it: what a test does to the running
