@@ -1,6 +1,7 @@
 // The page itself: the choice of a program, the folder it runs in, a file
 // card for each file of the folder, and the run, all through
 // window.taskPrograms (task_programs.mjs), the same calls a script makes.
+import { MemoryFolder } from './memory_folder.mjs';
 import { TaskPrograms } from './task_programs.mjs';
 import { fileShown, runShown } from './shown.mjs';
 
@@ -13,12 +14,6 @@ const element = (id) => document.getElementById(id);
 // The typed text of a card as bytes: UTF-8, its line ends as chosen.
 function typedBytes(text, lineEnds) {
   return new TextEncoder().encode(lineEnds === 'crlf' ? text.replaceAll('\n', '\r\n') : text);
-}
-
-// A name as a card may carry it: a file directly in the folder.
-function checkedName(name) {
-  if (name === '' || name === '.' || name === '..' || name.includes('/')) throw new Error(`"${name}" cannot be a file name`);
-  return name;
 }
 
 // One file of the folder: its name, its bytes, the text they are typed as,
@@ -87,7 +82,7 @@ class Folder {
   }
 
   put(name, bytes) {
-    checkedName(name);
+    if (!MemoryFolder.isName(name)) throw new Error(`"${name}" cannot be a file of the folder`);
     const card = this.cards.get(name);
     if (card) {
       card.set(bytes);
@@ -160,7 +155,9 @@ async function start() {
   const folder = new Folder(element('files'), element('no-files'));
   const choice = element('program');
   for (const program of facts.programs) {
-    choice.append(Object.assign(document.createElement('option'), { value: program.name, textContent: `${program.name}: ${program.summary}` }));
+    const option = Object.assign(document.createElement('option'), { value: program.name });
+    option.textContent = `${program.name}: ${program.summary}`;
+    choice.append(option);
   }
   const chosen = () => facts.programs.find((program) => program.name === choice.value);
   const family = () => facts.families[chosen().family];
@@ -249,7 +246,9 @@ async function start() {
         },
       });
       listing.textContent = runShown(result, shownLimit);
-      if (result.stderr.length > 0) listing.textContent += `standard error:\n${new TextDecoder().decode(result.stderr)}`;
+      if (result.stderr.length > 0) {
+        listing.textContent += `standard error:\n${new TextDecoder().decode(result.stderr)}`;
+      }
       offerDownloads(result.files);
       folder.replace(result.files);
       state.textContent = `${name} ended with exit status ${result.status}`;
@@ -265,7 +264,9 @@ async function start() {
     }
   });
   stop.addEventListener('click', () => {
-    if (!programs.stop() && programs.running) state.textContent = `${choice.value} is writing its report: it ends with its own code`;
+    if (!programs.stop() && programs.running) {
+      state.textContent = `${choice.value} is writing its report: it ends with its own code`;
+    }
   });
 
   shownProgram();

@@ -56,13 +56,18 @@ export class TaskPrograms {
   }
 
   run(name, files = {}, { started = () => {} } = {}) {
-    if (!this.programs.includes(name)) return Promise.reject(new Error(`no program is named "${name}"`));
-    const pairs = Object.entries(files).map(([file, bytes]) => {
-      if (!(bytes instanceof Uint8Array)) throw new Error(`the bytes of "${file}" are no Uint8Array`);
-      return [file, bytes.slice()];
-    });
-    // Checks the names before the run is queued.
-    new MemoryFolder(pairs);
+    let pairs;
+    try {
+      if (!this.programs.includes(name)) throw new Error(`no program is named "${name}"`);
+      // The files as they are now, their names checked before the run waits its turn.
+      pairs = Object.entries(files).map(([file, bytes]) => {
+        if (!(bytes instanceof Uint8Array)) throw new Error(`the bytes of "${file}" are no Uint8Array`);
+        if (!MemoryFolder.isName(file)) throw new Error(`"${file}" cannot be a file of the folder`);
+        return [file, bytes.slice()];
+      });
+    } catch (error) {
+      return Promise.reject(error);
+    }
     const run = this.queue.then(() => this.runNow(name, pairs, started));
     this.queue = run.catch(() => {});
     return run;
@@ -77,8 +82,10 @@ export class TaskPrograms {
     const worker = new Worker(new URL('run_worker.mjs', this.base), { type: 'module' });
     try {
       return await new Promise((resolve, reject) => {
-        const end = (status) =>
-          resolve({ status, stdout: concatenated(written[1]), files: folder.files(), stderr: concatenated(written[2]) });
+        const end = (status) => {
+          const [stdout, stderr] = [concatenated(written[1]), concatenated(written[2])];
+          resolve({ status, stdout, files: folder.files(), stderr });
+        };
         worker.onmessage = ({ data }) => {
           if ('change' in data) folder.apply(data.change);
           else if ('output' in data) {

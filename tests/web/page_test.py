@@ -8,11 +8,12 @@ program on a copy of the same files: the exit status, standard output and
 every file left must be the same bytes, but for a report's addresses. Those
 are the module's: offsets in its code section, the main routine's return
 point the same in every report of a program, and the report the same bytes
-as the node runner's (cmake/wasi-run) on the same files. Through the page's
-own buttons, each program runs on its example folder, and a few cases are
-added as files are: what the page shows must be what examples/run shows of
-the native program, and what it offers for download the files themselves.
-A long run stopped with the Stop button ends with 217 and its report. A
+as the node runner's (cmake/wasi-run) on the same files. Two runs asked for
+at once run one after the other. Through the page's own buttons, each
+program runs on its example folder, a few cases are added as files are and
+one is typed in: what the page shows must be what examples/run shows of the
+native program, and what it offers for download the files themselves. A
+long run stopped with the Stop button ends with 217 and its report. A
 screenshot of the page after a run is left where --screenshot says.
 
 Exit status 77, after a line that says what is not installed, when chromium,
@@ -112,6 +113,17 @@ const encoded = (bytes) => {
   }
   return results;
 })().then(done, (error) => done(String(error && error.stack || error)));
+"""
+
+# Two runs asked for at once: the second waits until the first has ended.
+ONE_AT_A_TIME = """
+const done = arguments[0];
+const order = [];
+const asked = (which, input) => window.taskPrograms.run('pobeda', {'pobeda.in': input},
+    { started: () => order.push(`${which} started`) }).then((result) => order.push(`${which} ended ${result.status}`));
+const long = new Uint8Array(8 << 20).fill(32);
+Promise.all([asked('first', long), asked('second', new TextEncoder().encode('1 2 3 4'))])
+  .then(() => done(order), (error) => done([String(error)]));
 """
 
 # The bytes of every file the page offers for download.
@@ -296,6 +308,16 @@ class Page:
         self.by_id("add-files").send_keys("\n".join(paths))
         wait_for("the files added", lambda: self.cards() == len(paths))
 
+    def type_file(self, button, text, line_ends):
+        """Makes the family's task file with the button and types the text."""
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.support.ui import Select
+
+        self.by_id(button).click()
+        card = wait_for("the new file", lambda: self.driver.find_elements(By.CSS_SELECTOR, "#files .file"))[0]
+        Select(card.find_element(By.CSS_SELECTOR, ".line-ends")).select_by_value(line_ends)
+        card.find_element(By.CSS_SELECTOR, "textarea").send_keys(text)
+
     def downloads(self):
         offered = self.driver.execute_async_script(DOWNLOADS)
         if isinstance(offered, str):
@@ -405,6 +427,9 @@ def main():
         for program, seen in sorted(frames.items()):
             if len(seen) != 1:
                 check.fail(f"{program}: the main routine's return point differs between reports: {sorted(seen)}")
+        order = driver.execute_async_script(ONE_AT_A_TIME)
+        check.equal("two runs asked for at once", order,
+                    ["first started", "first ended 0", "second started", "second ended 0"])
         scripted = time.monotonic()
 
         # Through the page's buttons: every program on its example folder,
@@ -433,9 +458,16 @@ def main():
             expected = examples_run(examples_script, os.path.join(args.native, family), folder)
             check.equal(f"{family} on {name}, added as files, as the page shows it (addresses aside)",
                         ADDRESS.sub("$ADDRESS", shown_here), ADDRESS.sub("$ADDRESS", expected))
+        # A task file typed in, its line ends CR LF.
+        typed = "4\nIvanov 12\nPetrov 7\n\nSidorov 12"
+        folder = os.path.join(args.work, "typed")
+        write_folder(folder, {"schools.in": typed.replace("\n", "\r\n").encode()})
+        shown_here = page.run("schools-nodedup-noeol", lambda: page.type_file("new-input", typed, "crlf"))
+        check.equal("schools-nodedup-noeol on a typed schools.in, as the page shows it", shown_here,
+                    examples_run(examples_script, os.path.join(args.native, "schools-nodedup-noeol"), folder))
         driver.execute_script("document.getElementById('run-section').scrollIntoView()")
         driver.save_screenshot(args.screenshot)
-        print(f"the page after a run of {ADDED_CASES[-1][0]} on {ADDED_CASES[-1][1]}: {args.screenshot}")
+        print(f"the page after a run of schools-nodedup-noeol on a typed schools.in: {args.screenshot}")
 
         # A long run, stopped: 32 MiB of blanks before the numbers.
         big = os.path.join(args.work, "long", "pobeda.in")
