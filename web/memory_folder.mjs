@@ -8,7 +8,7 @@
 // the same order, built from the same files, holds the same files. The page
 // keeps such a copy on its own thread while a worker runs the module, so
 // that a run it stops leaves what the module had done until then.
-import { WasiError, filetype } from './host/preview1.mjs';
+import { WasiError, filetype, soughtPosition } from './host/preview1.mjs';
 
 // Nanoseconds since 1970, for the times a file's status gives.
 const now = () => BigInt(Date.now()) * 1000000n;
@@ -149,12 +149,8 @@ export class MemoryFolder {
 
   seek(handle, offset, whence) {
     if (handle.stdio !== undefined) throw new WasiError('ESPIPE');
-    const from = [0, handle.position, this.nodes.get(handle.node).size][whence];
-    if (from === undefined) throw new WasiError('EINVAL');
-    const position = from + Number(offset);
-    if (position < 0) throw new WasiError('EINVAL');
-    handle.position = position;
-    return BigInt(position);
+    handle.position = soughtPosition(handle.position, this.nodes.get(handle.node).size, offset, whence);
+    return BigInt(handle.position);
   }
 
   statusOf(node) {
