@@ -484,10 +484,10 @@ def main():
         driver.quit()
         server.shutdown()
 
-    print(f"{len(table)} runs of the table, {len(programs)} programs on their examples and {len(ADDED_CASES)} "
-          f"cases through the page's buttons, and a stopped run; chromium took {browser_started - started:.1f} s "
-          f"to start with the native runs, the table {scripted - browser_started:.1f} s, the buttons "
-          f"{ended - scripted:.1f} s")
+    print(f"{len(table)} runs of the table; through the page's buttons {len(programs)} programs on their "
+          f"examples, {len(ADDED_CASES)} cases added as files, one typed in and a stopped run. The native and "
+          f"node runs and chromium's start took {browser_started - started:.1f} s, the table in the page "
+          f"{scripted - browser_started:.1f} s, the buttons {ended - scripted:.1f} s")
     for failure in check.failures:
         print(failure)
     if check.failures:
