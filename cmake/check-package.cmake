@@ -13,6 +13,8 @@
 #   PAGE_DIR, OVERVIEW_PAGE_DIR  where the manual pages go (Linux)
 #   PROGRAM_DIR                  the built programs
 #   PROGRAMS                     their names, separated by commas
+#   EXTRA_MEMBERS                what else the platform installs, as
+#                                "member=file", separated by commas
 #   EXECUTABLE_SUFFIX            .exe for the Windows build, else empty
 #   VERSION                      the project's version
 #   BUILD_DIR, SOURCE_DIR        the build and its sources
@@ -45,6 +47,8 @@ else()
     list(APPEND members ${document}=${BUILD_DIR}/windows/${document})
   endforeach()
 endif()
+string(REPLACE "," ";" extra_members "${EXTRA_MEMBERS}")
+list(APPEND members ${extra_members})
 # The same, with ./ and the path of a bare zip member as cmake -E tar lists it.
 string(REGEX REPLACE "(^|;)\\./" "\\1" members "${members}")
 

@@ -163,6 +163,10 @@ include(CPack)
 if(BUILD_TESTING)
   get_property(package_programs GLOBAL PROPERTY task_programs)
   list(JOIN package_programs "," package_programs)
+  # What a platform installs beside the programs and documents (the wasi
+  # build's runner and page), as "member=file".
+  get_property(package_extra_members GLOBAL PROPERTY package_extra_members)
+  list(JOIN package_extra_members "," package_extra_members)
   add_test(NAME package_contents COMMAND ${CMAKE_COMMAND}
     -D CPACK_COMMAND=${CMAKE_CPACK_COMMAND}
     -D CPACK_CONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
@@ -175,6 +179,7 @@ if(BUILD_TESTING)
     -D OVERVIEW_PAGE_DIR=${TASKPROGRAMS_OVERVIEW_PAGE_DIR}
     -D PROGRAM_DIR=$<TARGET_FILE_DIR:pobeda>
     -D PROGRAMS=${package_programs}
+    -D EXTRA_MEMBERS=${package_extra_members}
     -D EXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
     -D VERSION=${PROJECT_VERSION}
     -D BUILD_DIR=${PROJECT_BINARY_DIR}

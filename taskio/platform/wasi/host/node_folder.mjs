@@ -6,7 +6,7 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { WasiError, filetype } from './preview1.mjs';
+import { WasiError, filetype, soughtPosition } from './preview1.mjs';
 
 function failed(error) {
   return typeof error?.code === 'string' ? new WasiError(error.code) : error;
@@ -89,12 +89,9 @@ export class NodeFolder {
 
   seek(handle, offset, whence) {
     if (!handle.positioned) throw new WasiError('ESPIPE');
-    const from = [0, handle.position, system(() => fs.fstatSync(handle.fd).size)][whence];
-    if (from === undefined) throw new WasiError('EINVAL');
-    const position = from + Number(offset);
-    if (position < 0) throw new WasiError('EINVAL');
-    handle.position = position;
-    return BigInt(position);
+    const size = whence === 2 ? system(() => fs.fstatSync(handle.fd).size) : 0;
+    handle.position = soughtPosition(handle.position, size, offset, whence);
+    return BigInt(handle.position);
   }
 
   stat(handle) {

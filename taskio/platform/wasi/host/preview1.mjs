@@ -57,6 +57,16 @@ export class ProcExit extends Error {
   }
 }
 
+// Where a seek of a file held at `position`, of `size` bytes, moves it: from
+// the start, the position or the end (whence 0 to 2), never before the start.
+export function soughtPosition(position, size, offset, whence) {
+  const from = [0, position, size][whence];
+  if (from === undefined) throw new WasiError('EINVAL');
+  const sought = from + Number(offset);
+  if (sought < 0) throw new WasiError('EINVAL');
+  return sought;
+}
+
 export const filetype = { unknown: 0, blockDevice: 1, characterDevice: 2, directory: 3, regularFile: 4, socket: 6, symbolicLink: 7 };
 
 // The descriptor of call sites, as the module's return_address.h names it.
