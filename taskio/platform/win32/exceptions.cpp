@@ -218,7 +218,7 @@ void NTAPI onImageLoad(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_PROCESS_ATTACH) return;
     mainThreadId = GetCurrentThreadId();
     controlHandlerInPlace = systemCalls.setConsoleCtrlHandler(win32::onConsoleControl, TRUE) != FALSE;
-    win32::noteWhetherAloneAtLoad();
+    win32::noteWhetherTheEndAwaitsOthers();
 }
 
 // The image's TLS callbacks are the pointers of the .CRT$XL sections, in the

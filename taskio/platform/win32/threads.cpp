@@ -8,7 +8,7 @@ namespace taskio::platform::win32 {
 
 namespace {
 
-bool aloneAtLoad = false;
+bool awaitOthers = false;
 
 // Time enough for a starting thread on a loaded machine; a Ctrl-C's thread
 // that finds the run ending returns at once.
@@ -21,12 +21,21 @@ bool isLastThread() {
     return systemCalls.isLastThread(&last) && last;
 }
 
+// Whether the system is wine, which says its version through ntdll.
+bool isWine() {
+    HMODULE ntdll = systemCalls.getModuleHandle("ntdll.dll");
+    return ntdll != nullptr && systemCalls.getProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
-void noteWhetherAloneAtLoad() { aloneAtLoad = isLastThread(); }
+// wine makes a Ctrl-C's thread at once, even before the image has loaded,
+// when the loader's lock keeps it from running: the main thread is not alone
+// then, yet that thread is to end before the process does.
+void noteWhetherTheEndAwaitsOthers() { awaitOthers = isLastThread() || isWine(); }
 
 void awaitBeingTheLastThread() {
-    if (!aloneAtLoad) return;
+    if (!awaitOthers) return;
     const DWORD start = GetTickCount();
     LONGLONG quickest = 0;
     for (;;) {

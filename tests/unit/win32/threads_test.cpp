@@ -1,15 +1,17 @@
-// The end of a run waits for the threads started since the image loaded, a
-// Ctrl-C's above all, where the main thread was alone then; the question it
-// asks of the system, failed through the Win32 table.
+// The end of a run waits for the process's other threads, a Ctrl-C's above
+// all, where the main thread was alone as the image loaded or the system is
+// wine; the questions it asks of the system, failed through the Win32 table.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "platform/win32/system_calls.h"
 #include "platform/win32/threads.h"
 
 using taskio::platform::win32::awaitBeingTheLastThread;
-using taskio::platform::win32::noteWhetherAloneAtLoad;
+using taskio::platform::win32::noteWhetherTheEndAwaitsOthers;
 using taskio::platform::win32::systemCalls;
 
 namespace {
@@ -36,21 +38,44 @@ struct Helper {
     }
 };
 
+// ntdll as Windows has it, without wine's version, and as wine has it.
+FARPROC WINAPI withoutWine(HMODULE module, LPCSTR name) {
+    return std::strcmp(name, "wine_get_version") == 0 ? nullptr : ::GetProcAddress(module, name);
+}
+INT_PTR WINAPI wineVersion() { return 0; }
+FARPROC WINAPI withWine(HMODULE module, LPCSTR name) {
+    if (std::strcmp(name, "wine_get_version") == 0) return wineVersion;
+    return ::GetProcAddress(module, name);
+}
+
 class Win32Threads : public ::testing::Test {
 protected:
     // This process is alone now, as a run's is when its image loads.
-    void SetUp() override { noteWhetherAloneAtLoad(); }
+    void SetUp() override { noteWhetherTheEndAwaitsOthers(); }
     void TearDown() override {
         systemCalls = saved;
-        noteWhetherAloneAtLoad();
+        noteWhetherTheEndAwaitsOthers();
     }
     taskio::platform::win32::SystemCalls saved = systemCalls;
 };
 
 TEST_F(Win32Threads, TheEndWaitsForAThreadStartedSinceTheImageLoaded) {
-    Helper helper(100);
+    for (auto system : {withoutWine, withWine}) {
+        systemCalls.getProcAddress = system;
+        noteWhetherTheEndAwaitsOthers();
+        Helper helper(100);
+        awaitBeingTheLastThread();
+        EXPECT_EQ(helper.ended, 1) << (system == withWine ? "wine" : "Windows");
+    }
+}
+
+TEST_F(Win32Threads, UnderWineTheEndWaitsForAThreadThereAsTheImageLoaded) {
+    // A Ctrl-C's thread that wine made before the image had loaded.
+    systemCalls.getProcAddress = withWine;
+    Helper there(100);
+    noteWhetherTheEndAwaitsOthers();
     awaitBeingTheLastThread();
-    EXPECT_EQ(helper.ended, 1);
+    EXPECT_EQ(there.ended, 1);
 }
 
 TEST_F(Win32Threads, AThreadThatOutlivesTheLongestWaitIsLeftRunning) {
@@ -59,9 +84,10 @@ TEST_F(Win32Threads, AThreadThatOutlivesTheLongestWaitIsLeftRunning) {
     EXPECT_EQ(helper.ended, 0);
 }
 
-TEST_F(Win32Threads, NoThreadIsWaitedForWhereTheImageLoadedBesideOthers) {
+TEST_F(Win32Threads, OnWindowsNoThreadIsWaitedForWhereTheImageLoadedBesideOthers) {
+    systemCalls.getProcAddress = withoutWine;
     Helper there(INFINITE);
-    noteWhetherAloneAtLoad();
+    noteWhetherTheEndAwaitsOthers();
     Helper helper(100);
     awaitBeingTheLastThread();
     EXPECT_EQ(helper.ended, 0);
@@ -71,7 +97,9 @@ BOOL WINAPI cannotTell(PBOOL) { return FALSE; }
 HMODULE WINAPI noModule(LPCSTR) { return nullptr; }
 FARPROC WINAPI noFunction(HMODULE, LPCSTR) { return nullptr; }
 
-TEST_F(Win32Threads, NoThreadIsWaitedForWhereTheSystemCannotTell) {
+TEST_F(Win32Threads, OnWindowsNoThreadIsWaitedForWhereTheSystemCannotTell) {
+    systemCalls.getProcAddress = withoutWine;
+    const auto windows = systemCalls;
     BOOL last = TRUE;
     EXPECT_TRUE(systemCalls.isLastThread(&last));
     EXPECT_TRUE(last) << "this process is alone";
@@ -88,8 +116,8 @@ TEST_F(Win32Threads, NoThreadIsWaitedForWhereTheSystemCannotTell) {
     for (const auto& row : rows) {
         for (bool atLoad : {true, false}) {
             if (atLoad) row.swap();
-            noteWhetherAloneAtLoad();
-            systemCalls = saved;
+            noteWhetherTheEndAwaitsOthers();
+            systemCalls = windows;
             if (!atLoad) {
                 row.swap();
                 EXPECT_FALSE(systemCalls.isLastThread(&last)) << row.what;
@@ -97,7 +125,7 @@ TEST_F(Win32Threads, NoThreadIsWaitedForWhereTheSystemCannotTell) {
             Helper helper(100);
             awaitBeingTheLastThread();
             EXPECT_EQ(helper.ended, 0) << row.what << (atLoad ? " missing at load" : " missing at the end");
-            systemCalls = saved;
+            systemCalls = windows;
         }
     }
 }
