@@ -86,10 +86,11 @@ inline constexpr const char* addressLimitIsWines = "wine itself does not start w
 // after the signal.
 inline constexpr const char* sigintBeforeWineCatchesIt =
     "a SIGINT before wine catches it ends wine by SIGINT; wine's Ctrl-C thread calls the handler ms later";
-// A thread that is still starting when its process ends dies with a fault of
-// wine's own (status 11, no report). The Windows layer ends the process only
-// once the main thread is the last; a SIGINT in the microseconds between that
-// look and the end still starts such a thread.
+// A thread that is still starting, or on its way out, when its process ends
+// dies with a fault of wine's own (status 11, no report). Under wine the
+// Windows layer ends the process only once the main thread is the last; a
+// SIGINT in the microseconds between that look and the end still starts such
+// a thread.
 inline constexpr const char* threadStartingAtTheEndFaults =
     "wine faults when the process ends while one of its threads is still starting";
 

@@ -26,9 +26,13 @@ BOOL WINAPI guaranteeStackWhereAvailable(PULONG size) {
     return guarantee(size);
 }
 
-BOOL WINAPI isLastThreadWhereKnown(PBOOL last) {
+FARPROC ntdllFunction(const char* name) {
     HMODULE ntdll = systemCalls.getModuleHandle("ntdll.dll");
-    FARPROC found = ntdll != nullptr ? systemCalls.getProcAddress(ntdll, "NtQueryInformationThread") : nullptr;
+    return ntdll != nullptr ? systemCalls.getProcAddress(ntdll, name) : nullptr;
+}
+
+BOOL WINAPI isLastThreadWhereKnown(PBOOL last) {
+    FARPROC found = ntdllFunction("NtQueryInformationThread");
     if (found == nullptr) return FALSE;
     using Query = LONG(WINAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
     ULONG answer = 0;

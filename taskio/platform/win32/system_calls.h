@@ -21,6 +21,10 @@ namespace taskio::platform::win32 {
 // systems older than the function. TRUE, doing nothing, where it is missing.
 BOOL WINAPI guaranteeStackWhereAvailable(PULONG size);
 
+// A function of ntdll, looked up through the table at run time; null where
+// ntdll or the function is missing.
+FARPROC ntdllFunction(const char* name);
+
 // Whether the calling thread is the last of its process, asked of ntdll's
 // NtQueryInformationThread, looked up at run time: the programs import only
 // kernel32 and msvcrt. FALSE where the system cannot tell.

@@ -22,10 +22,7 @@ bool isLastThread() {
 }
 
 // Whether the system is wine, which says its version through ntdll.
-bool isWine() {
-    HMODULE ntdll = systemCalls.getModuleHandle("ntdll.dll");
-    return ntdll != nullptr && systemCalls.getProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+bool isWine() { return ntdllFunction("wine_get_version") != nullptr; }
 
 }  // namespace
 
